@@ -1,0 +1,153 @@
+#include "phonemsg/modtext.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTextDocumentFragment>
+#include <QWidget>
+
+#include "platform/apperror.h"
+#include "platform/messagebox.h"
+#include "platform/twips.h"
+
+QString StripLeading(const QString &text, const QString &prefix)
+{
+    if (prefix.isEmpty())
+        return text;
+    qsizetype from = 0;
+    while (QStringView(text).mid(from).startsWith(prefix))
+        from += prefix.size();
+    return text.mid(from);
+}
+
+QString PopToken(QString &text, const QString &delimiter)
+{
+    const qsizetype found = text.indexOf(delimiter);
+    if (found < 0) {
+        QString token = text;
+        text.clear();
+        return token;
+    }
+    QString token = text.left(found);
+    text = text.mid(found + 1);
+    return token;
+}
+
+QString ReplaceAll(const QString &text, const QString &search, const QString &replacement)
+{
+    if (search.isEmpty() || replacement.contains(search))
+        return text;
+    QString result = text;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype found = result.indexOf(search, from);
+        if (found < 0)
+            return result;
+        result.replace(found, search.size(), replacement);
+        // Nothing before the replaced occurrence matched, so a new occurrence can only begin
+        // where it overlaps the replacement.
+        from = qMax<qsizetype>(0, found - search.size() + 1);
+    }
+}
+
+QString GetField(const QString &text, int n, const QString &delimiter, int start, const QString &defaultValue)
+{
+    if (text.isEmpty())
+        return defaultValue;
+    const QString delim = delimiter.isEmpty() ? QStringLiteral(" ") : delimiter;
+    if (n == 0)
+        n = 1;
+    if (start < 0 || n < 0)
+        return defaultValue;
+    if (start != 0 && start >= text.size())
+        return defaultValue;
+    if (start == 0)
+        start = 1;
+
+    qsizetype before = 0;
+    qsizetype after = start;
+    for (int k = 1; k <= n; ++k) {
+        before = after;
+        const qsizetype found = text.indexOf(delim, before);  // from 1-based position before + 1
+        if (found >= 0)
+            after = found + 1;
+        else if (k < n)
+            return defaultValue;
+        else
+            after = text.size() + 1;
+    }
+    if (before > 1)
+        return text.mid(before, after - 1 - before);
+    return text.left(after - 1);
+}
+
+QString NextToken(int &start, const QString &text, const QString &delimiter)
+{
+    if (text.isEmpty()) {
+        start = 0;
+        return {};
+    }
+    if (start < 1 || start > text.size() + 1) {
+        MsgBox(QStringLiteral("Error In String Token Procedure.  ")
+                   + StandardErrorText(ErrorNumber::InvalidProcedureCall),
+               MsgBoxStyle::OkOnly, AppTitle());
+        return {};
+    }
+    const qsizetype found = text.indexOf(delimiter, start - 1);
+    if (found < 0) {
+        QString token = text.mid(start - 1);
+        start = 0;
+        return token;
+    }
+    QString token = text.mid(start - 1, found + 1 - start);
+    start = int(found) + 2;
+    return token;
+}
+
+void CenterForm(QWidget *form)
+{
+    if (form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        return;
+    const QScreen *screen = form->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize frame = form->frameGeometry().size();
+    const int dpiX = LogicalDpiX(form);
+    const int dpiY = LogicalDpiY(form);
+    const int screenW = PixelsToTwips(area.width(), dpiX);
+    const int screenH = PixelsToTwips(area.height(), dpiY);
+    const int left = (screenW - PixelsToTwips(frame.width(), dpiX)) / 2;
+    const int top = (screenH - PixelsToTwips(frame.height(), dpiY)) / 3;
+    form->move(area.x() + TwipsToPixels(left, dpiX), area.y() + TwipsToPixels(top, dpiY));
+}
+
+void PlaceNearMain(QWidget *form, const QWidget *mainWindow)
+{
+    const QPoint corner = mainWindow->pos();
+    form->move(corner.x() + TwipsToPixelsX(500, mainWindow), corner.y() + TwipsToPixelsY(600, mainWindow));
+}
+
+void CutSelection()
+{
+    QWidget *focused = QApplication::focusWidget();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (auto *line = qobject_cast<QLineEdit *>(focused)) {
+        clipboard->setText(line->selectedText());
+        if (line->hasSelectedText())
+            line->del();
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(focused)) {
+        QTextCursor cursor = plain->textCursor();
+        clipboard->setText(cursor.selection().toPlainText());
+        cursor.removeSelectedText();
+        plain->setTextCursor(cursor);
+    } else if (auto *rich = qobject_cast<QTextEdit *>(focused)) {
+        QTextCursor cursor = rich->textCursor();
+        clipboard->setText(cursor.selection().toPlainText());
+        cursor.removeSelectedText();
+        rich->setTextCursor(cursor);
+    }
+}

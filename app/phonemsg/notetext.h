@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "phonemsg/phonemessage.h"
+
+// The message class of a phone message.
+inline constexpr char16_t PhoneMessageClass[] = u"IPM.QVRRingwell.PhoneMsg";
+
+// Captions of the slip's action boxes, "&" marking the access key.
+QString ActionCaption(int index);
+
+// The subject line: "PHONE: ", "! " when urgent, the caller, a TAB, the phone.
+QString BuildPhoneSubject(const PhoneMessage &message);
+
+// The note text that carries the whole slip (every field but takenBy).
+QString BuildNoteText(const PhoneMessage &message);
+
+struct NoteReading {
+    PhoneMessage message;     // takenBy stays empty
+    bool receiptDue = false;  // a receipt was asked for and not yet sent
+};
+
+// Reads a note text back into its fields. Never fails: what it cannot find stays empty.
+NoteReading ParseNoteText(const QString &text);
+
+// Label texts of the note text, numbered so that entries 3 to 7 line up with the slip's boxes
+// 3 to 7 (entry 1 is the date line; entry 2 is unused and empty).
+const QStringList &FieldLabels();
+
+// The action digits a new slip starts with, and the polling interval in minutes (0: never):
+// copies of two settings, loaded at start-up and replaced by the preferences dialog.
+QString DefaultActions();
+void SetDefaultActions(const QString &digits);
+int PollMinutes();
+void SetPollMinutes(int minutes);
+
+// Fills FieldLabels and loads DefaultActions and PollMinutes from the settings. A settings
+// error reaches the caller.
+void ApplyFieldLabels();

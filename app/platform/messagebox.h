@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// Buttons, icon and default button of a message box, combined by addition as the system's
+// message-box function takes them.
+namespace MsgBoxStyle {
+enum : int {
+    OkOnly = 0,
+    OkCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNoCancel = 3,
+    YesNo = 4,
+    RetryCancel = 5,
+    Critical = 16,
+    Question = 32,
+    Exclamation = 48,
+    Information = 64,
+    DefaultButton1 = 0,
+    DefaultButton2 = 256,
+    DefaultButton3 = 512,
+};
+constexpr int ButtonsMask = 0x0f;
+constexpr int IconMask = 0x70;
+constexpr int DefaultMask = 0x300;
+}
+
+// The button a message box was answered with.
+namespace MsgBoxAnswer {
+enum : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+}
+
+// The program's title, used as the caption of boxes that name no other.
+QString AppTitle();
+
+// Asks the user something: a message box or an input box. The program shows them through the
+// installed service; tests install one that answers from a script.
+class MessageBoxService
+{
+public:
+    virtual ~MessageBoxService() = default;
+    virtual int msgBox(const QString &text, int style, const QString &title) = 0;
+    // No value when the user cancelled.
+    virtual std::optional<QString> inputBox(const QString &prompt, const QString &title,
+                                            const QString &defaultText) = 0;
+};
+
+// Qt's dialogs.
+class QtMessageBoxService : public MessageBoxService
+{
+public:
+    int msgBox(const QString &text, int style, const QString &title) override;
+    std::optional<QString> inputBox(const QString &prompt, const QString &title,
+                                    const QString &defaultText) override;
+};
+
+// Replaces the service and returns the one it replaced.
+std::unique_ptr<MessageBoxService> InstallMessageBoxService(std::unique_ptr<MessageBoxService> service);
+MessageBoxService &MessageBoxes();
+
+int MsgBox(const QString &text, int style = MsgBoxStyle::OkOnly, const QString &title = AppTitle());
+// The empty text when cancelled, as the system's input box gives it.
+QString InputBox(const QString &prompt, const QString &title = AppTitle(), const QString &defaultText = {});

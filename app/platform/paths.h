@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Where the program keeps its files for the current user. Each ends without a slash.
+QString ConfigDirectory();   // settings, profiles, "MSMAIL.INI": $XDG_CONFIG_HOME/Ringwell
+QString DataDirectory();     // data files, the default post office: $XDG_DATA_HOME/Ringwell
+QString RuntimeDirectory();  // the window registry: $XDG_RUNTIME_DIR/ringwell-<uid>, mode 0700
+
+// Makes the directory (and its parents) when it is missing; false when that fails.
+bool EnsureDirectory(const QString &path);

@@ -1,0 +1,246 @@
+#include "settings/settings.h"
+
+#include <QLocale>
+
+#include <cfenv>
+#include <cmath>
+
+#include "platform/profilefile.h"
+#include "settings/programdir.h"
+
+namespace {
+
+const QString kSource = QStringLiteral("Settings Collection");
+
+// Every property's section and key, so that a reader finds the stored layout in one place.
+namespace Key {
+struct Address {
+    const char *section;
+    const char *key;
+};
+constexpr Address BaudRate{"BaudRate", "Dialer"};
+constexpr Address ComPort{"ComPort", "Dialer"};
+constexpr Address DialPrefix{"DialPrefix", "Dialer"};
+constexpr Address DialString{"DialString", "Dialer"};
+constexpr Address HangupString{"HangupString", "Dialer"};
+constexpr Address NewSession{"Preferences", "NewSession"};
+constexpr Address ForceDelivery{"Preferences", "ForceDelivery"};
+constexpr Address StatusBar{"Preferences", "StatusBar"};
+constexpr Address ActionWritten{"Preferences", "Action"};
+constexpr Address ActionRead{"Preferences", "ActionSettings"};
+constexpr Address ReturnReceipt{"Preferences", "ReturnReceipt"};
+constexpr Address AddrBookClear{"Preferences", "AddressBook"};
+constexpr Address Chimes{"Preferences", "Chimes"};
+constexpr Address ConfirmDeletes{"Preferences", "ConfirmDeletes"};
+constexpr Address CallerEnabled{"Data", "CallerEnabled"};
+constexpr Address FetchInterval{"Preferences", "FetchInterval"};
+constexpr Address MessageLog{"MessageLog", "DataFile"};
+constexpr Address MessageLogEnabled{"MessageLog", "MsgLogEnabled"};
+constexpr Address CallerMDB{"Data", "CallerFile"};
+constexpr Address Popup{"Preferences", "Popup"};
+constexpr Address RecipsFile{"Preferences", "RecipDir"};
+constexpr Address SoundFile{"Preferences", "SoundFile"};
+constexpr Address UseDialPrefix{"Dialer", "UsePrefix"};
+constexpr Address UseInternational{"Preferences", "International"};
+} // namespace Key
+
+#define SECTION_KEY(address) Key::address.section, Key::address.key
+
+// A number as the system reads one from text: blanks around it allowed, "." as the point.
+std::optional<double> toNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QString withSlash(QString dir)
+{
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+// A value with a line break would split into lines of the store; anything else that fails is
+// the file's fault.
+[[noreturn]] void throwWriteFailure(const QString &value)
+{
+    throw SettingsError(ProfileFile::isValidValue(value) ? ErrorNumber::PathFileAccess
+                                                         : ErrorNumber::InvalidProcedureCall);
+}
+
+} // namespace
+
+SettingsError::SettingsError(int number)
+    : AppError(number, StandardErrorText(number), kSource)
+{
+}
+
+bool ToBoolean(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    const auto number = toNumber(trimmed);
+    if (!number || std::isnan(*number))
+        throw SettingsError(ErrorNumber::TypeMismatch);
+    return *number != 0.0;
+}
+
+int ToInteger16(const QString &text)
+{
+    const auto number = toNumber(text);
+    if (!number || std::isnan(*number))
+        throw SettingsError(ErrorNumber::TypeMismatch);
+    if (std::fabs(*number) > 65536.0)
+        throw SettingsError(ErrorNumber::Overflow);
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);  // a half goes to the even neighbour
+    const double rounded = std::nearbyint(*number);
+    std::fesetround(saved);
+    if (rounded < -32768.0 || rounded > 32767.0)
+        throw SettingsError(ErrorNumber::Overflow);
+    return int(rounded);
+}
+
+QString FromBoolean(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+Settings::Settings() = default;
+
+Settings::Settings(SettingsStore store)
+    : m_store(std::move(store))
+{
+}
+
+Settings &Settings::shared()
+{
+    static Settings settings;
+    return settings;
+}
+
+QString Settings::readText(const char *section, const char *key, const QString &defaultValue) const
+{
+    return m_store.read(QLatin1String(section), QLatin1String(key), defaultValue);
+}
+
+bool Settings::readBoolean(const char *section, const char *key, bool defaultValue) const
+{
+    const auto text = m_store.read(QLatin1String(section), QLatin1String(key));
+    return text ? ToBoolean(*text) : defaultValue;
+}
+
+void Settings::writeText(const char *section, const char *key, const QString &value)
+{
+    if (!m_store.write(QLatin1String(section), QLatin1String(key), value))
+        throwWriteFailure(value);
+}
+
+void Settings::writeBoolean(const char *section, const char *key, bool value)
+{
+    writeText(section, key, FromBoolean(value));
+}
+
+QString Settings::BaudRate() const { return readText(SECTION_KEY(BaudRate), QStringLiteral("1")); }
+void Settings::SetBaudRate(const QString &value) { writeText(SECTION_KEY(BaudRate), value); }
+QString Settings::ComPort() const { return readText(SECTION_KEY(ComPort), QStringLiteral("1")); }
+void Settings::SetComPort(const QString &value) { writeText(SECTION_KEY(ComPort), value); }
+QString Settings::DialPrefix() const { return readText(SECTION_KEY(DialPrefix), QStringLiteral("1-")); }
+void Settings::SetDialPrefix(const QString &value) { writeText(SECTION_KEY(DialPrefix), value); }
+QString Settings::DialString() const { return readText(SECTION_KEY(DialString), QStringLiteral("ATM0DT")); }
+void Settings::SetDialString(const QString &value) { writeText(SECTION_KEY(DialString), value); }
+QString Settings::HangupString() const { return readText(SECTION_KEY(HangupString), QStringLiteral("ATH")); }
+void Settings::SetHangupString(const QString &value) { writeText(SECTION_KEY(HangupString), value); }
+
+bool Settings::NewSession() const { return readBoolean(SECTION_KEY(NewSession), false); }
+void Settings::SetNewSession(bool value) { writeBoolean(SECTION_KEY(NewSession), value); }
+bool Settings::ForceDelivery() const { return readBoolean(SECTION_KEY(ForceDelivery), false); }
+void Settings::SetForceDelivery(bool value) { writeBoolean(SECTION_KEY(ForceDelivery), value); }
+bool Settings::StatusBar() const { return readBoolean(SECTION_KEY(StatusBar), true); }
+void Settings::SetStatusBar(bool value) { writeBoolean(SECTION_KEY(StatusBar), value); }
+
+// Written under "Action" but read from "ActionSettings": within a run the cache answers, so
+// the value assigned last is the one read back.
+QString Settings::ActionPreferences()
+{
+    if (m_actionPreferences.isEmpty())
+        m_actionPreferences = readText(SECTION_KEY(ActionRead), QStringLiteral("02"));
+    return m_actionPreferences;
+}
+
+void Settings::SetActionPreferences(const QString &value)
+{
+    const bool written = m_store.write(QLatin1String(Key::ActionWritten.section),
+                                       QLatin1String(Key::ActionWritten.key), value);
+    m_actionPreferences = value;
+    if (!written)
+        throwWriteFailure(value);
+}
+
+bool Settings::ReturnReceipt() const { return readBoolean(SECTION_KEY(ReturnReceipt), true); }
+void Settings::SetReturnReceipt(bool value) { writeBoolean(SECTION_KEY(ReturnReceipt), value); }
+bool Settings::AddrBookClear() const { return readBoolean(SECTION_KEY(AddrBookClear), true); }
+void Settings::SetAddrBookClear(bool value) { writeBoolean(SECTION_KEY(AddrBookClear), value); }
+bool Settings::Chimes() const { return readBoolean(SECTION_KEY(Chimes), true); }
+void Settings::SetChimes(bool value) { writeBoolean(SECTION_KEY(Chimes), value); }
+bool Settings::ConfirmDeletes() const { return readBoolean(SECTION_KEY(ConfirmDeletes), true); }
+void Settings::SetConfirmDeletes(bool value) { writeBoolean(SECTION_KEY(ConfirmDeletes), value); }
+
+bool Settings::CallerEnabled() const
+{
+    return ToBoolean(readText(SECTION_KEY(CallerEnabled), QStringLiteral("False")).trimmed());
+}
+void Settings::SetCallerEnabled(bool value) { writeBoolean(SECTION_KEY(CallerEnabled), value); }
+
+QString Settings::ExePath() const
+{
+    return withSlash(ProgramDir());
+}
+void Settings::SetExePath(const QString &) {}
+
+int Settings::FetchInterval() const
+{
+    const auto text = m_store.read(QLatin1String(Key::FetchInterval.section), QLatin1String(Key::FetchInterval.key));
+    return text ? ToInteger16(*text) : 10;
+}
+void Settings::SetFetchInterval(int value)
+{
+    if (value < -32768 || value > 32767)
+        throw SettingsError(ErrorNumber::Overflow);
+    writeText(SECTION_KEY(FetchInterval), QString::number(value));
+}
+
+QString Settings::MessageLog() const { return readText(SECTION_KEY(MessageLog), QString()); }
+void Settings::SetMessageLog(const QString &value) { writeText(SECTION_KEY(MessageLog), value); }
+bool Settings::MessageLogEnabled() const { return readBoolean(SECTION_KEY(MessageLogEnabled), false); }
+void Settings::SetMessageLogEnabled(bool value) { writeBoolean(SECTION_KEY(MessageLogEnabled), value); }
+QString Settings::CallerMDB() const { return readText(SECTION_KEY(CallerMDB), QString()); }
+void Settings::SetCallerMDB(const QString &value) { writeText(SECTION_KEY(CallerMDB), value); }
+bool Settings::Popup() const { return readBoolean(SECTION_KEY(Popup), true); }
+void Settings::SetPopup(bool value) { writeBoolean(SECTION_KEY(Popup), value); }
+
+QString Settings::RecipsFile() const
+{
+    const QString stored = readText(SECTION_KEY(RecipsFile), QString());
+    if (!stored.isEmpty())
+        return stored;
+    return withSlash(ProgramDir()) + QStringLiteral("recips.lst");
+}
+void Settings::SetRecipsFile(const QString &value) { writeText(SECTION_KEY(RecipsFile), value); }
+
+QString Settings::SoundFile() const { return readText(SECTION_KEY(SoundFile), QString()).trimmed(); }
+void Settings::SetSoundFile(const QString &value) { writeText(SECTION_KEY(SoundFile), value.trimmed()); }
+
+bool Settings::UseDialPrefix() const { return readBoolean(SECTION_KEY(UseDialPrefix), true); }
+void Settings::SetUseDialPrefix(bool value) { writeBoolean(SECTION_KEY(UseDialPrefix), value); }
+
+// The getter reads the stored choice; the setter writes it to the same place, so that a value
+// assigned is the value read back.
+bool Settings::UseInternational() const { return readBoolean(SECTION_KEY(UseInternational), false); }
+void Settings::SetUseInternational(bool value) { writeBoolean(SECTION_KEY(UseInternational), value); }

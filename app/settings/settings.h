@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/apperror.h"
+#include "settings/settingsstore.h"
+
+// A failure of a settings read or write: the store's or the conversion's error number, with
+// the source "Settings Collection" and the usual message for that number.
+class SettingsError : public AppError
+{
+public:
+    explicit SettingsError(int number);
+};
+
+// Text forms of the store's value kinds. Both conversions throw SettingsError.
+bool ToBoolean(const QString &text);     // "True"/"False" in any case, or a number (non-zero is true)
+int ToInteger16(const QString &text);    // a number rounded half to even, -32768 to 32767
+QString FromBoolean(bool value);          // "True" or "False"
+
+// Every option the program keeps between runs. Each property goes to the store on every read
+// and write, except the action preferences, which the object caches for the run.
+class Settings
+{
+public:
+    Settings();                                // over the user's store
+    explicit Settings(SettingsStore store);
+
+    // The program's one shared object, made on first use.
+    static Settings &shared();
+
+    QString BaudRate() const;
+    void SetBaudRate(const QString &value);
+    QString ComPort() const;
+    void SetComPort(const QString &value);
+    QString DialPrefix() const;
+    void SetDialPrefix(const QString &value);
+    QString DialString() const;
+    void SetDialString(const QString &value);
+    QString HangupString() const;
+    void SetHangupString(const QString &value);
+    bool NewSession() const;
+    void SetNewSession(bool value);
+    bool ForceDelivery() const;
+    void SetForceDelivery(bool value);
+    bool StatusBar() const;
+    void SetStatusBar(bool value);
+    QString ActionPreferences();
+    void SetActionPreferences(const QString &value);
+    bool ReturnReceipt() const;
+    void SetReturnReceipt(bool value);
+    bool AddrBookClear() const;
+    void SetAddrBookClear(bool value);
+    bool Chimes() const;
+    void SetChimes(bool value);
+    bool ConfirmDeletes() const;
+    void SetConfirmDeletes(bool value);
+    bool CallerEnabled() const;
+    void SetCallerEnabled(bool value);
+    QString ExePath() const;
+    void SetExePath(const QString &value);
+    int FetchInterval() const;
+    void SetFetchInterval(int value);
+    QString MessageLog() const;
+    void SetMessageLog(const QString &value);
+    bool MessageLogEnabled() const;
+    void SetMessageLogEnabled(bool value);
+    QString CallerMDB() const;
+    void SetCallerMDB(const QString &value);
+    bool Popup() const;
+    void SetPopup(bool value);
+    QString RecipsFile() const;
+    void SetRecipsFile(const QString &value);
+    QString SoundFile() const;
+    void SetSoundFile(const QString &value);
+    bool UseDialPrefix() const;
+    void SetUseDialPrefix(bool value);
+    bool UseInternational() const;
+    void SetUseInternational(bool value);
+
+    const SettingsStore &store() const { return m_store; }
+
+private:
+    QString readText(const char *section, const char *key, const QString &defaultValue) const;
+    bool readBoolean(const char *section, const char *key, bool defaultValue) const;
+    void writeText(const char *section, const char *key, const QString &value);
+    void writeBoolean(const char *section, const char *key, bool value);
+
+    SettingsStore m_store;
+    QString m_actionPreferences;  // cached for the run; empty until first read or assignment
+};

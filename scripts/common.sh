@@ -1,0 +1,35 @@
+# Shared by the scripts: package installs and the build. Sourced, not run.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${RINGWELL_BUILD:-$ROOT/build}"
+
+# What the program needs to build and run.
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite
+  qt6-multimedia-dev qtkeychain-qt6-dev libsqlite3-dev libgmime-3.0-dev libcurl4-openssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+# What the tests and the screenshots need besides.
+TEST_PACKAGES=(xvfb xauth imagemagick poppler-utils sox dbus gnome-keyring sqlite3)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the packages that are not installed yet; naming an installed one would upgrade it.
+need_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+build_project() {
+  if [ ! -f "$BUILD/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  fi
+  cmake --build "$BUILD" --parallel "$(nproc)"
+}
