@@ -43,15 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (field != QStringLiteral("default") && field.size() > text.size())
         std::abort();
 
+    const QString tokenDelimiter = delimiter.isEmpty() ? QStringLiteral(",") : delimiter;
     int position = start;
-    int steps = 0;
-    QString token = NextToken(position, text, delimiter.isEmpty() ? QStringLiteral(",") : delimiter);
-    while (position > 0 && ++steps < 10000)
-        token = NextToken(position, text, delimiter.isEmpty() ? QStringLiteral(",") : delimiter);
+    while (position > 0) {
+        const int before = position;
+        const QString token = NextToken(position, text, tokenDelimiter);
+        if (position == before)
+            break;  // a start outside the text: the box was shown, nothing moves
+        if (position != 0 && position <= before)
+            std::abort();  // every token moves the start on
+        if (token.size() > text.size())
+            std::abort();
+    }
 
     QString rest = text;
-    steps = 0;
-    while (!rest.isEmpty() && ++steps < 100000) {
+    while (!rest.isEmpty()) {
         const qsizetype before = rest.size();
         (void)PopToken(rest, delimiter.isEmpty() ? QStringLiteral(";") : delimiter);
         if (rest.size() >= before)
