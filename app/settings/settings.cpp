@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include <cfenv>
 #include <cmath>
 
 #include "platform/profilefile.h"
@@ -98,10 +97,7 @@ int ToInteger16(const QString &text)
         throw SettingsError(ErrorNumber::TypeMismatch);
     if (std::fabs(*number) > 65536.0)
         throw SettingsError(ErrorNumber::Overflow);
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);  // a half goes to the even neighbour
-    const double rounded = std::nearbyint(*number);
-    std::fesetround(saved);
+    const double rounded = std::nearbyint(*number);  // the default mode sends a half to the even neighbour
     if (rounded < -32768.0 || rounded > 32767.0)
         throw SettingsError(ErrorNumber::Overflow);
     return int(rounded);
