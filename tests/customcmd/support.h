@@ -27,12 +27,10 @@ private:
     QString m_file;
 };
 
-// Runs the calls with standard error going to a file, and gives what was written there.
-template <typename F>
-std::string CaptureStandardError(F &&call);
-std::string ReadStandardErrorCapture(int saved, const QString &path);
 int BeginStandardErrorCapture(const QString &path);
+std::string ReadStandardErrorCapture(int saved, const QString &path);
 
+// Runs the call with standard error going to a file, and gives what was written there.
 template <typename F>
 std::string CaptureStandardError(F &&call)
 {
