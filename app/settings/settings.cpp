@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "platform/profilefile.h"
+#include "platform/messagebox.h"
 #include "settings/programdir.h"
+#include "settings/registration.h"
 
 namespace {
 
@@ -160,6 +162,39 @@ bool Settings::ForceDelivery() const { return readBoolean(SECTION_KEY(ForceDeliv
 void Settings::SetForceDelivery(bool value) { writeBoolean(SECTION_KEY(ForceDelivery), value); }
 bool Settings::StatusBar() const { return readBoolean(SECTION_KEY(StatusBar), true); }
 void Settings::SetStatusBar(bool value) { writeBoolean(SECTION_KEY(StatusBar), value); }
+
+bool Settings::Launch() const
+{
+    const QString value = ReadCustomMessage();
+    if (value.isEmpty())
+        return false;
+    const QString map = OperationMap(value);
+    return map.size() >= 2 && map[1] == QLatin1Char('1');
+}
+
+// Only the launch digit changes. The map is replaced where it stands, as field 7, so that a
+// program path holding the same digits is left alone.
+void Settings::SetLaunch(bool value)
+{
+    if (value == Launch())
+        return;
+    const QString entry = ReadCustomMessage();
+    if (entry.isEmpty())
+        return;
+    const QString map = OperationMap(entry);
+    if (map.size() < 2)
+        return;
+    const int position = OperationMapPosition(entry);
+    if (position < 0)
+        return;
+    const QString newMap = map.left(1) + (value ? QLatin1Char('1') : QLatin1Char('0')) + map.mid(2);
+    if (!WriteCustomMessage(entry.left(position) + newMap + entry.mid(position + map.size())))
+        return;
+    MsgBox(QStringLiteral("You have changed the option to launch Ringwell when phone messages are opened "
+                          "in Microsoft Exchange.  If Exchange is currently running, this change will not "
+                          "take effect until it is re-started."),
+           MsgBoxStyle::OkOnly, AppTitle());
+}
 
 // Written under "Action" but read from "ActionSettings": within a run the cache answers, so
 // the value assigned last is the one read back.

@@ -45,6 +45,9 @@ public:
     void SetForceDelivery(bool value);
     bool StatusBar() const;
     void SetStatusBar(bool value);
+    // Launch-on-open: the second digit of the mail client's entry, not kept in the store.
+    bool Launch() const;
+    void SetLaunch(bool value);
     QString ActionPreferences();
     void SetActionPreferences(const QString &value);
     bool ReturnReceipt() const;

@@ -1,0 +1,93 @@
+#include "settings/registration.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "phonemsg/modtext.h"
+#include "phonemsg/notetext.h"
+#include "settings/privateprofile.h"
+
+namespace {
+
+// The most a profile read gives; the entry is never read cut short, so that a long program
+// path does not hide the operation map.
+constexpr int EntrySize = 32767;
+
+QString phoneMessageClass()
+{
+    return QString::fromUtf16(PhoneMessageClass);
+}
+
+} // namespace
+
+int GetPlatformId()
+{
+    return 1;
+}
+
+QString GetShortPathName(const QString &longPath)
+{
+    if (longPath.isEmpty() || !QFileInfo::exists(longPath))
+        return {};
+    for (const QChar c : longPath) {
+        if (c.isSpace() || c == QLatin1Char(';') || c.category() == QChar::Other_Control)
+            return {};
+    }
+    return longPath;
+}
+
+QString CustomMessageValue(const QString &shortPath, const QString &operationMap)
+{
+    return QStringLiteral("3.0;Mail;&Ringwell;13;RINGHOOK.DLL;") + shortPath + QLatin1Char(';')
+        + operationMap + QStringLiteral(";;;;");
+}
+
+QString ReadCustomMessage()
+{
+    return GetPrivateProfileString(QLatin1String(CustomMessagesSection), phoneMessageClass(), QString(),
+                                   EntrySize, QLatin1String(MailProfileFile));
+}
+
+QString OperationMap(const QString &value)
+{
+    return GetField(value, 7, QStringLiteral(";"), 1, QString());
+}
+
+int OperationMapPosition(const QString &value)
+{
+    int position = 0;
+    for (int field = 1; field < 7; ++field) {
+        position = value.indexOf(QLatin1Char(';'), position);
+        if (position < 0)
+            return -1;
+        ++position;
+    }
+    return position;
+}
+
+bool WriteCustomMessage(const QString &value)
+{
+    return WritePrivateProfileString(QLatin1String(CustomMessagesSection), phoneMessageClass(), value,
+                                     QLatin1String(MailProfileFile));
+}
+
+void RegisterCustomMessage()
+{
+    RegisterCustomMessage(QCoreApplication::applicationFilePath());
+}
+
+void RegisterCustomMessage(const QString &executablePath)
+{
+    if (GetPlatformId() != 1)
+        return;
+    const QString current = ReadCustomMessage();
+    const QString shortPath = GetShortPathName(QFileInfo(executablePath).canonicalFilePath());
+    if (shortPath.isEmpty())
+        return;
+
+    QString map = QLatin1String(DefaultOperationMap);
+    const QString currentMap = OperationMap(current);
+    if (currentMap.size() >= 2 && currentMap[1] == QLatin1Char('0'))
+        map[1] = QLatin1Char('0');
+    WriteCustomMessage(CustomMessageValue(shortPath, map));
+}
