@@ -1,7 +1,6 @@
 #include <QApplication>
-#include <QMainWindow>
 
-#include "platform/messagebox.h"
+#include "mainwin/frmmain.h"
 
 int main(int argc, char *argv[])
 {
@@ -9,9 +8,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Ringwell"));
     QApplication::setApplicationVersion(QStringLiteral(RINGWELL_VERSION));
 
-    QMainWindow window;
-    window.setWindowTitle(AppTitle());
-    window.resize(491, 423);
+    frmMain window;
     window.show();
     return app.exec();
 }
