@@ -319,7 +319,10 @@ void frmMain::buildSlip(QWidget *client)
     for (const CheckRow &row : checkRows) {
         auto *box = new QCheckBox(QLatin1String(row.caption), client);
         box->setObjectName(QStringLiteral("chMsg%1").arg(row.index));
-        PlaceAt(box, row.left, row.top);
+        // Each box keeps to its column and its row, so that no box takes another's clicks;
+        // Urgent has the room down to the note box for its larger look.
+        const bool followUp = row.index >= 6;
+        SetGeometryTwips(box, row.left, row.top, followUp ? 1590 : 1560, row.index == 5 ? 330 : 300);
         chMsg[row.index] = box;
     }
 
