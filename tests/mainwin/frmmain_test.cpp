@@ -502,9 +502,22 @@ TEST(MainWindow, ItemClickOpensTheMessageUnlessHeldBack)
     EXPECT_EQ(window->calls, QStringList({"OpenSelectedMessage"}));
     EXPECT_EQ(window->GetSelectedMsgKey(), QStringLiteral("k2"));
     window->calls.clear();
+    window->lvMsgs->setFocus();
+    QTest::keyClick(window->lvMsgs, Qt::Key_Return);
+    EXPECT_EQ(window->calls, QStringList({"OpenSelectedMessage"})) << "Enter opens the message too";
+    window->calls.clear();
     window->SuppressItemClick = true;
     window->ItemClick();
     EXPECT_TRUE(window->calls.isEmpty());
+}
+
+TEST(MainWindow, TimerTicksReachThePolling)
+{
+    RecordingMain w;
+    w.Timer1->setInterval(1);
+    QTest::qWait(30);
+    ASSERT_FALSE(w.calls.isEmpty());
+    EXPECT_EQ(w.calls.first(), QStringLiteral("PollTimer"));
 }
 
 TEST(MainWindow, ClearMessageEmptiesTheSlipAndLeavesTheMessage)

@@ -59,5 +59,6 @@ public:
         t = total;
         u = unread;
     }
+    void PollTimer() override { calls << QStringLiteral("PollTimer"); }
     void ShutDown() override { calls << QStringLiteral("ShutDown"); }
 };
