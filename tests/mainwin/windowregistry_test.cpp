@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -133,4 +134,29 @@ TEST(PokeBox, RunningMainWindowTakesACommandThroughItsStoredHandle)
     window.close();
     EXPECT_EQ(GetSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND")), QStringLiteral("0"));
     EXPECT_FALSE(SetTextFromAnotherCopy(handle, QStringLiteral("0")));
+}
+
+TEST(PokeBox, RuntimeDirectoryThatIsNotPlainlyOursIsNotUsed)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", base.path().toLocal8Bit());
+    // Someone made the registry's folder a link to a folder of their choice.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), RuntimeDirectory()));
+    QLineEdit box;
+    LocalWindowRegistry registry;
+    EXPECT_EQ(registry.registerTextBox(&box), 0);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    // A folder of our own that others can read is closed before use.
+    QFile::remove(RuntimeDirectory());
+    ASSERT_TRUE(QDir().mkpath(RuntimeDirectory()));
+    QFile::setPermissions(RuntimeDirectory(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const qint64 handle = registry.registerTextBox(&box);
+    EXPECT_GT(handle, 0);
+    EXPECT_EQ(QFileInfo(RuntimeDirectory()).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
+    registry.unregisterTextBox(handle);
+    qputenv("XDG_RUNTIME_DIR", previous);
 }
