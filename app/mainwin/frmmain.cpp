@@ -172,7 +172,10 @@ frmMain::frmMain(QWidget *parent)
     InitMainWindowResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppTitle());
-    setWindowIcon(QIcon(ImageList::Render(QStringLiteral(":/pictures/ringwell.svg"), QSize(48, 48))));
+    QIcon programIcon;
+    for (int size : {16, 24, 32, 48, 64})
+        programIcon.addPixmap(ImageList::Render(QStringLiteral(":/pictures/ringwell.svg"), QSize(size, size)));
+    setWindowIcon(programIcon);
     setFont(PointFont(QApplication::font(), 8.25, false));
     // The window may be made as small as the user likes; the controls keep their places.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
