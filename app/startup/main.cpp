@@ -1,7 +1,6 @@
 #include <QApplication>
-#include <QMainWindow>
 
-#include "platform/messagebox.h"
+#include "mainwin/frmmain.h"
 #include "settings/registration.h"
 
 int main(int argc, char *argv[])
@@ -12,9 +11,7 @@ int main(int argc, char *argv[])
 
     RegisterCustomMessage();
 
-    QMainWindow window;
-    window.setWindowTitle(AppTitle());
-    window.resize(491, 423);
+    frmMain window;
     window.show();
     return app.exec();
 }

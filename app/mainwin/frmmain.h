@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <optional>
+
+#include "mainwin/imagelist.h"
+
+class ListView;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class StatusPanels;
+
+// The main window: the message slip above, the pending list and the two log views below,
+// toolbar, menus and status bar. Created once; closing it ends the program.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // Operations other parts of the program call.
+    void ClearMessage();
+    void ClearMessageText();
+    void RefreshMsgCount();
+    void UpdateStatusBar();
+    QString GetSelectedMsgKey() const;
+
+    // Mail identifier of the inbox message on the slip; empty for a new slip.
+    QString MessageID;
+    bool SuppressItemClick = false;
+    bool CallerSearchArmed = false;
+    bool Forwarding = false;
+    int LastListKey = 0;
+    // True while a routine ticks or unticks boxes to fill or clear the slip.
+    bool FillingSlip = false;
+
+    // The slip: text boxes 1 to 6 are single lines, 7 is the note.
+    QString SlipText(int index) const;
+    void SetSlipText(int index, const QString &text);
+    static QString Tag(const QWidget *control);
+    static void SetTag(QWidget *control, const QString &tag);
+
+    // The tab strip by key: "Pending", "ReceiptRequested", "MessageLog".
+    QString SelectedTabKey() const;
+    void SelectTab(const QString &key);
+
+    // A toolbar button by key; dispatching a key runs its command, a key matching none does
+    // nothing.
+    QAction *ToolbarButton(const QString &key) const;
+    void ToolbarButtonClick(const QString &key);
+
+    // A click on a column header (column 1 to 3).
+    void ColumnClick(int column);
+    // A click on an entry of the pending list.
+    void ItemClick();
+
+    // Handle of the hidden poke box as other copies find it; 0 when it is not reachable.
+    qint64 PokeHandle() const { return m_pokeHandle; }
+
+    // Controls, under their designed names.
+    QToolBar *toolbarMain = nullptr;
+    QLabel *imgBorder = nullptr;
+    std::array<QLabel *, 7> laMsg{};          // 0, 2 to 6
+    std::array<QWidget *, 8> tbMsg{};         // 1 to 7
+    QToolBar *Toolbar1 = nullptr;
+    QListWidget *lstRecipients = nullptr;
+    std::array<QCheckBox *, 10> chMsg{};
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *laBy = nullptr;
+    QPushButton *cbForward = nullptr;
+    QCheckBox *chkReturnReceipt = nullptr;
+    QLabel *lblReceiptStatus = nullptr;
+    QPushButton *cmdIgnore = nullptr;
+    QTabWidget *tabMessages = nullptr;
+    ListView *lvMsgs = nullptr;
+    QListView *dblstMessages = nullptr;
+    StatusPanels *StatusBar1 = nullptr;
+    QLineEdit *txtPoke = nullptr;
+    QTimer *Timer1 = nullptr;
+    QAction *mnuStatusBar = nullptr;
+
+    // Image lists: toolbar pictures, list icons (1 unread, 2 unread and urgent, 3 read, 4 read
+    // and urgent) large and small, border strips (1 normal, 2 urgent), the arrow.
+    ImageList imglstToolbarSmall;
+    ImageList imglstLarge;
+    ImageList imglstSmall;
+    ImageList imglstBorders;
+    ImageList imglstArrow;
+
+    // Shows picture 1 or 2 of the border strips.
+    void SetBorderPicture(int index);
+
+    // Commands that other parts of the program carry out. Each is one place to fill in; until
+    // then it does nothing.
+    virtual void ComposeMessage();
+    virtual void SendSlip();
+    virtual void pSave();
+    virtual void ForwardMessage();
+    virtual void OpenSelectedMessage();
+    virtual void MatchRecipient();
+    virtual void OpenRecipientList();
+    virtual void DoMailCommand(const QString &CmdStr);
+    virtual void PrintCurrentMessage();
+    virtual void PrintPendingMessages();
+    virtual void DeleteSelectedMessage();
+    virtual void ForceDelivery();
+    virtual void FetchPhoneMessages(bool force, std::optional<bool> quiet);
+    virtual void CheckReturnReceipts();
+    virtual void DialPhoneNumber();
+    virtual void ShowRecipientsForm();
+    virtual void LoadRecipientList();
+    virtual void ShowDataOptionsForm();
+    virtual void ShowPreferencesForm();
+    virtual void CloseLogView();
+    virtual void ShowReceiptRequested();
+    virtual void ShowMessageLog();
+    virtual void ShowLoggedMessage();
+    virtual void IgnoreReceipt();
+    virtual void OpenCallerDatabase();
+    virtual void CloseCallerDatabase();
+    virtual bool CallerDbOpen();
+    virtual void CountInboxMessages(int &total, int &unread);
+    virtual void PollTimer();
+    virtual void ShutDown();
+
+    // The Get Messages command.
+    void GetMessages();
+    // Help contents for this window.
+    void HelpContents();
+    // The About box, shown modally.
+    void ShowAbout();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildSlip(QWidget *client);
+    void buildLists(QWidget *client);
+    void buildToolbar(QWidget *client);
+    void buildMenus();
+    void buildStatusBar();
+
+    void FormLoad();
+    void FormUnload();
+    void FormResize();
+    void RestorePlacement();
+    void SavePlacement();
+
+    void TabBeforeClick(int leaving);
+    void TabClick();
+    void StatusBarToggle(bool shown);
+    void PanelClick(const QString &key);
+    void PokeChanged();
+    void AltTabKey(int key);
+
+    QString tabKey(int index) const;
+
+    qint64 m_pokeHandle = 0;
+    int m_tabIndex = 0;
+    int m_lastSortColumn = 0;
+    bool m_pokeBusy = false;
+    bool m_unloaded = false;
+    bool m_shuttingDown = false;
+};
+
+// Writes a number the way the program's placement and handle values store it: a leading blank
+// when it is not negative.
+QString NumberText(qint64 value);
+
+// Reads the number at the start of a text: leading blanks skipped, reading stops at the first
+// character that does not belong to a number, no number gives 0.
+double LeadingNumber(const QString &text);

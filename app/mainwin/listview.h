@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QTreeWidget>
+
+class ImageList;
+
+// A list view in report view: items with a key, a text, sub-items and a picture number from
+// the list's image lists, sorted by a column when sorting is on.
+class ListView : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit ListView(QWidget *parent = nullptr);
+
+    void SetImageLists(const ImageList *large, const ImageList *small);
+
+    // Adds an item at the end (or in its sorted place when sorting is on).
+    QTreeWidgetItem *AddItem(const QString &key, const QString &text, int icon);
+    QTreeWidgetItem *ItemByKey(const QString &key) const;
+    static QString Key(const QTreeWidgetItem *item);
+    int Icon(const QTreeWidgetItem *item) const;
+    void SetIcon(QTreeWidgetItem *item, int icon);
+    void SetSubItem(QTreeWidgetItem *item, int index, const QString &text);
+
+    // The column sorted by (0-based) and the direction; the list sorts itself while sorting
+    // is on.
+    int SortKey() const { return m_sortKey; }
+    Qt::SortOrder SortOrder() const { return m_sortOrder; }
+    bool Sorted() const { return m_sorted; }
+    void SetSortKey(int column);
+    void SetSortOrder(Qt::SortOrder order);
+    void SetSorted(bool sorted);
+
+    // The keys of the items in the order the list shows them.
+    QStringList Keys() const;
+
+private:
+    void sortNow();
+
+    const ImageList *m_small = nullptr;
+    const ImageList *m_large = nullptr;
+    int m_sortKey = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_sorted = false;
+};
