@@ -92,3 +92,18 @@ int TableDefCollection::Count() const
     query.finish();
     return count;
 }
+
+void Database::BeginTrans()
+{
+    connection()->exec("BEGIN IMMEDIATE");
+}
+
+void Database::CommitTrans()
+{
+    connection()->exec("COMMIT");
+}
+
+void Database::Rollback()
+{
+    connection()->exec("ROLLBACK");
+}

@@ -40,6 +40,11 @@ public:
     Recordset OpenRecordset(const QString &table);
     void Close();
 
+    // Writes between BeginTrans and CommitTrans reach the file together, or not at all.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+
     // The file's connection, for the data control on the same file.
     const std::shared_ptr<Connection> &connection() const;
 

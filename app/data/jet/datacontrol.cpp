@@ -85,7 +85,6 @@ void DataControl::Refresh()
             m_rowQuery->setForwardOnly(true);
             if (!m_rowQuery->prepare(query.rowSql()))
                 throw EngineError(m_rowQuery->lastError(), m_databaseName);
-            m_listColumn = m_rowQuery->record().indexOf(m_listField);
             fetchRows(FetchBatch);
         }
     } catch (const JetError &) {
@@ -121,8 +120,11 @@ void DataControl::fetchRows(int count)
         QString text;
         if (!m_rowQuery->exec())
             throw EngineError(m_rowQuery->lastError(), m_databaseName);
-        if (m_rowQuery->next())
+        if (m_rowQuery->next()) {
+            if (m_listColumn < 0)
+                m_listColumn = m_rowQuery->record().indexOf(m_listField);
             text = m_listColumn >= 0 ? m_rowQuery->value(m_listColumn).toString() : QString();
+        }
         else
             text = QStringLiteral("#Deleted");
         m_rowQuery->finish();
