@@ -11,7 +11,9 @@
 #include "data/jet/jetsql.h"
 
 namespace {
-// Rows read at a time: a screenful and more, so the first rows show at once.
+// Rows read by Refresh: a screenful and more, so the first rows show at once; then as the view
+// scrolls, more at a time.
+constexpr int FirstBatch = 64;
 constexpr int FetchBatch = 256;
 }
 
@@ -74,18 +76,12 @@ void DataControl::Refresh()
                 return 0;
             });
             const auto &connection = m_database.connection();
-            QSqlQuery keys(connection->database);
-            keys.setForwardOnly(true);
-            if (!keys.exec(query.keySql()))
-                throw EngineError(keys.lastError(), m_databaseName);
-            while (keys.next())
-                m_keys.push_back(keys.value(0).toLongLong());
-            keys.finish();
+            loadKeys(*connection, query.keySql());
             m_rowQuery = std::make_unique<QSqlQuery>(connection->database);
             m_rowQuery->setForwardOnly(true);
             if (!m_rowQuery->prepare(query.rowSql()))
                 throw EngineError(m_rowQuery->lastError(), m_databaseName);
-            fetchRows(FetchBatch);
+            fetchRows(FirstBatch);
         }
     } catch (const JetError &) {
         m_keys.clear();
@@ -95,6 +91,21 @@ void DataControl::Refresh()
         throw;
     }
     endResetModel();
+}
+
+// The record numbers come straight from the handle: a list of 100,000 records reads them all
+// before it shows its first row.
+void DataControl::loadKeys(const Connection &connection, const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare16_v2(connection.handle, sql.utf16(), int(sql.size() * 2), &statement, nullptr) != SQLITE_OK)
+        throw EngineError(sqlite3_extended_errcode(connection.handle), QString::fromUtf8(sqlite3_errmsg(connection.handle)), m_databaseName);
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+        m_keys.push_back(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+    if (code != SQLITE_DONE)
+        throw EngineError(sqlite3_extended_errcode(connection.handle), QString::fromUtf8(sqlite3_errmsg(connection.handle)), m_databaseName);
 }
 
 void DataControl::fetchRows(int count)

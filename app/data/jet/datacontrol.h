@@ -11,6 +11,7 @@
 #include "data/jet/jettypes.h"
 
 class QSqlQuery;
+struct Connection;
 
 // The data control with its bound list: a database file, a query on it (the record source), and
 // one list row per record showing the query's column ListField. Refresh reruns the query; the
@@ -49,6 +50,7 @@ public:
 
 private:
     void closeFile();
+    void loadKeys(const Connection &connection, const QString &sql);
     void fetchRows(int count);
 
     QString m_databaseName;

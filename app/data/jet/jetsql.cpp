@@ -126,7 +126,8 @@ bool IsWord(const Token &token, const char *word)
 }
 
 QString Joined(const QList<Token> &tokens, qsizetype from, qsizetype to,
-               const std::function<int(const QString &)> &fieldType, const QString &query)
+               const std::function<int(const QString &)> &fieldType, const QString &query,
+               const QList<qsizetype> &unindexed = {})
 {
     // The neighbours of each & become operands.
     QList<int> solid;
@@ -143,8 +144,11 @@ QString Joined(const QList<Token> &tokens, qsizetype from, qsizetype to,
         operand[solid[k + 1]] = true;
     }
     QString sql;
-    for (qsizetype i = from; i < to; ++i)
+    for (qsizetype i = from; i < to; ++i) {
+        if (unindexed.contains(i))
+            sql += QLatin1Char('+');
         sql += operand[i] ? Operand(tokens[i], fieldType, query) : Plain(tokens[i]);
+    }
     return sql;
 }
 
@@ -169,6 +173,40 @@ qsizetype NextSolid(const QList<Token> &tokens, qsizetype i)
     return i;
 }
 
+// Where a query both picks records and sorts them, reading the table through and sorting the
+// few it keeps beats visiting every record in index order: the first token of each sort term,
+// so that the sort takes no index.
+QList<qsizetype> SortTermsToUnindex(const QList<Token> &tokens, qsizetype from)
+{
+    bool filtered = false;
+    QList<qsizetype> terms;
+    int depth = 0;
+    for (qsizetype i = from; i < tokens.size(); ++i) {
+        const Token &token = tokens[i];
+        if (token.kind == Kind::Other && token.text == QLatin1String("("))
+            ++depth;
+        else if (token.kind == Kind::Other && token.text == QLatin1String(")"))
+            --depth;
+        if (depth != 0)
+            continue;
+        if (IsWord(token, "WHERE")) {
+            filtered = true;
+        } else if (IsWord(token, "ORDER")) {
+            const qsizetype by = NextSolid(tokens, i + 1);
+            if (by >= tokens.size() || !IsWord(tokens[by], "BY"))
+                return {};
+            i = NextSolid(tokens, by + 1);
+            if (i < tokens.size())
+                terms << i;
+        } else if (!terms.isEmpty() && token.kind == Kind::Other && token.text == QLatin1String(",")) {
+            const qsizetype next = NextSolid(tokens, i + 1);
+            if (next < tokens.size())
+                terms << next;
+        }
+    }
+    return filtered ? terms : QList<qsizetype>();
+}
+
 QString SelectText(const QString &query)
 {
     const QString trimmed = query.trimmed();
@@ -184,7 +222,7 @@ QString SelectText(const QString &query)
 
 QString TranslatedQuery::keySql() const
 {
-    return QStringLiteral("SELECT %1.rowid").arg(table) + fromOn;
+    return QStringLiteral("SELECT %1.rowid").arg(table) + keyFromOn;
 }
 
 QString TranslatedQuery::rowSql() const
@@ -220,5 +258,7 @@ TranslatedQuery TranslateQuery(const QString &query, const std::function<int(con
     const qsizetype listStart = NextSolid(tokens, 0) + 1;
     translated.selectList = Joined(tokens, listStart, from, fieldType, query).trimmed();
     translated.fromOn = QLatin1Char(' ') + Joined(tokens, from, tokens.size(), fieldType, query);
+    translated.keyFromOn = QLatin1Char(' ')
+        + Joined(tokens, from, tokens.size(), fieldType, query, SortTermsToUnindex(tokens, from));
     return translated;
 }

@@ -31,14 +31,25 @@ QString GeneralDateText(const QDateTime &value)
 {
     if (!value.isValid())
         return {};
+    // The formats are looked up once per locale: a long list shows thousands of dates.
+    struct Formats {
+        QString localeName;
+        QString date;
+        QString time;
+    };
+    static Formats formats;
     const QLocale locale = DisplayLocale();
-    QString text = locale.toString(value.date(), QLocale::ShortFormat);
+    if (formats.localeName != locale.name() || formats.date.isEmpty()) {
+        formats.localeName = locale.name();
+        formats.date = locale.dateFormat(QLocale::ShortFormat);
+        // The long time of the system, without the time zone that Qt's long format adds.
+        formats.time = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    }
+    const QString text = locale.toString(value.date(), formats.date);
     const QTime time = value.time();
     if (time == QTime(0, 0))
         return text;
-    // The long time of the system, without the time zone that Qt's long format adds.
-    const QString timeFormat = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
-    return text + QLatin1Char(' ') + locale.toString(time, timeFormat);
+    return text + QLatin1Char(' ') + locale.toString(time, formats.time);
 }
 
 QString StoredDateText(const QDateTime &value)
