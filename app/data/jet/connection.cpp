@@ -221,3 +221,66 @@ void FreeAllLocks()
         }
     }
 }
+
+Statement::Statement(const Connection &connection, const QString &sql)
+    : m_connection(connection)
+{
+    if (sqlite3_prepare16_v3(connection.handle, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT,
+                             &m_statement, nullptr) != SQLITE_OK)
+        throw EngineError(LastCode(connection.handle), LastMessage(connection.handle), connection.path);
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+void Statement::bind(int index, const QVariant &value)
+{
+    int code;
+    if (value.isNull())
+        code = sqlite3_bind_null(m_statement, index);
+    else if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        code = sqlite3_bind_text16(m_statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    } else if (value.typeId() == QMetaType::Double)
+        code = sqlite3_bind_double(m_statement, index, value.toDouble());
+    else
+        code = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+    if (code != SQLITE_OK)
+        throw EngineError(LastCode(m_connection.handle), LastMessage(m_connection.handle), m_connection.path);
+}
+
+bool Statement::step()
+{
+    const int code = sqlite3_step(m_statement);
+    if (code == SQLITE_ROW)
+        return true;
+    if (code == SQLITE_DONE)
+        return false;
+    const JetError error = EngineError(LastCode(m_connection.handle), LastMessage(m_connection.handle), m_connection.path);
+    sqlite3_reset(m_statement);
+    throw error;
+}
+
+QVariant Statement::column(int index) const
+{
+    switch (sqlite3_column_type(m_statement, index)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_statement, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_statement, index));
+    default: {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(m_statement, index));
+        return QVariant(QString(text, sqlite3_column_bytes16(m_statement, index) / 2));
+    }
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}

@@ -30,6 +30,30 @@ struct Connection {
     void exec(const char *sql) const;
 };
 
+struct sqlite3_stmt;
+
+// A statement prepared once on the connection's handle and run many times: the seeks of a
+// recordset, which run on every key typed, go this way rather than through Qt SQL.
+class Statement
+{
+public:
+    Statement(const Connection &connection, const QString &sql);   // throws JetError
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int index, const QVariant &value);   // 1-based, as SQLite counts
+    // Runs to the next row: true at a row, false at the end; throws JetError.
+    bool step();
+    QVariant column(int index) const;   // 0-based
+    // Ends the run so that no read stays open.
+    void reset();
+
+private:
+    const Connection &m_connection;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
 enum class OpenMode { Shared, Exclusive, Create };
 
 // Opens (or, with Create, first makes) the file. Throws JetError.

@@ -1,28 +1,94 @@
 #include "data/jet/generalorder.h"
 
-#include <QCollator>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 #include "data/jet/jettypes.h"
 #include "data/jet/tabledef.h"
 
 namespace {
 
-const QCollator &GeneralCollator()
+bool IsAscii(QStringView text)
 {
-    static const QCollator collator = [] {
-        QCollator c(QLocale(QLocale::English, QLocale::UnitedStates));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(false);
-        c.setIgnorePunctuation(false);
-        return c;
-    }();
-    return collator;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
 }
+
+char16_t AsciiFolded(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+int Sign(qsizetype value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+// The letters decomposed and case folded, so that one text typed two ways is one text.
+QString FoldedLetters(QStringView text)
+{
+    return text.toString().normalized(QString::NormalizationForm_D).toCaseFolded();
+}
+
+// The base letters of one character: decomposed, case folded, accents dropped. Each is worked
+// out once; a file of names uses few characters.
+const QString &BaseOf(char32_t codePoint)
+{
+    thread_local QHash<char32_t, QString> known;
+    auto found = known.constFind(codePoint);
+    if (found != known.constEnd())
+        return *found;
+    const QString folded = FoldedLetters(QString::fromUcs4(&codePoint, 1));
+    QString base;
+    for (const QChar c : folded)
+        if (!c.isMark())
+            base += c;
+    return *known.insert(codePoint, base);
+}
+
+// Reads a text's base letters one UTF-16 unit at a time; -1 at the end.
+class BaseLetters
+{
+public:
+    explicit BaseLetters(QStringView text) : m_text(text) {}
+
+    int next()
+    {
+        for (;;) {
+            if (m_pendingAt < m_pending.size())
+                return m_pending[m_pendingAt++].unicode();
+            if (m_at >= m_text.size())
+                return -1;
+            const char16_t c = m_text[m_at].unicode();
+            if (c < 0x80) {
+                ++m_at;
+                return AsciiFolded(c);
+            }
+            char32_t codePoint = c;
+            if (QChar::isHighSurrogate(c) && m_at + 1 < m_text.size() && m_text[m_at + 1].isLowSurrogate()) {
+                codePoint = QChar::surrogateToUcs4(c, m_text[m_at + 1].unicode());
+                ++m_at;
+            }
+            ++m_at;
+            m_pending = BaseOf(codePoint);
+            m_pendingAt = 0;
+        }
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_at = 0;
+    QString m_pending;
+    qsizetype m_pendingAt = 0;
+};
 
 int CompareUtf16(void *, int leftBytes, const void *left, int rightBytes, const void *right)
 {
@@ -71,10 +137,24 @@ void DateFunction(sqlite3_context *context, int, sqlite3_value **args)
 
 } // namespace
 
+// Text is ordered by its base letters first (so "Ölund" sorts with the O's and "JONES" with
+// "Jones"), then by its case-folded letters (so an accent still makes another name). Unicode
+// keeps decompositions and case folding stable, so an index sorted today stays in order.
 int GeneralCompare(QStringView left, QStringView right)
 {
-    const int order = GeneralCollator().compare(left, right);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    BaseLetters l(left);
+    BaseLetters r(right);
+    for (;;) {
+        const int a = l.next();
+        const int b = r.next();
+        if (a != b)
+            return a < b ? -1 : 1;
+        if (a < 0)
+            break;
+    }
+    if (IsAscii(left) && IsAscii(right))
+        return 0;
+    return Sign(FoldedLetters(left).compare(FoldedLetters(right)));
 }
 
 bool RegisterGeneralOrder(sqlite3 *handle)

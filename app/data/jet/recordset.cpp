@@ -135,8 +135,8 @@ struct Recordset::Data {
     QList<FieldInfo> fields;
     QList<IndexInfo> indexes;
     int currentIndex = -1;
-    std::map<QString, std::unique_ptr<QSqlQuery>> seekQueries;   // by comparison, for the current index
-    std::unique_ptr<QSqlQuery> byRow;
+    std::map<QString, std::unique_ptr<Statement>> seekQueries;   // by comparison, for the current index
+    std::unique_ptr<Statement> byRow;
     qint64 currentRow = 0;
     QVariantList current;                     // stored values of the current record
     Mode mode = Mode::None;
@@ -176,36 +176,32 @@ struct Recordset::Data {
         throw JetError(JetErrorNumber::ItemNotFound, QStringLiteral("Item not found in this collection."));
     }
 
-    // Reads the current record from a query whose first column is the row number.
-    void takeRecord(QSqlQuery &query)
+    // Reads the current record from a statement whose first column is the row number.
+    void takeRecord(const Statement &statement)
     {
-        currentRow = query.value(0).toLongLong();
+        currentRow = statement.column(0).toLongLong();
         current.resize(fields.size());
         for (int i = 0; i < fields.size(); ++i)
-            current[i] = query.value(i + 1);
+            current[i] = statement.column(i + 1);
     }
 
     void loadRow(qint64 row)
     {
-        if (!byRow) {
-            byRow = std::make_unique<QSqlQuery>(connection->database);
-            byRow->setForwardOnly(true);
-            byRow->prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?").arg(columnList(), QuotedName(table)));
-        }
-        byRow->bindValue(0, row);
-        if (!byRow->exec())
-            throw EngineError(byRow->lastError(), connection->path);
-        const bool found = byRow->next();
+        if (!byRow)
+            byRow = std::make_unique<Statement>(
+                *connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?").arg(columnList(), QuotedName(table)));
+        byRow->bind(1, row);
+        const bool found = byRow->step();
         if (found)
             takeRecord(*byRow);
-        byRow->finish();
+        byRow->reset();
         if (!found) {
             currentRow = 0;
             throw JetError(JetErrorNumber::RecordDeleted, QStringLiteral("Record is deleted."));
         }
     }
 
-    QSqlQuery &seekQuery(const QString &comparison)
+    Statement &seekQuery(const QString &comparison)
     {
         auto found = seekQueries.find(comparison);
         if (found != seekQueries.end())
@@ -216,11 +212,9 @@ struct Recordset::Data {
             throw JetError(JetErrorNumber::InvalidArgument, QStringLiteral("Invalid argument."));
         const QString key = QuotedName(fields[indexes[currentIndex].field].name);
         const QString direction = comparison.startsWith(QLatin1Char('<')) ? QStringLiteral(" DESC") : QString();
-        auto query = std::make_unique<QSqlQuery>(connection->database);
-        query->setForwardOnly(true);
-        if (!query->prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 %4 ? ORDER BY %3%5, rowid%5 LIMIT 1")
-                                .arg(columnList(), QuotedName(table), key, comparison, direction)))
-            throw EngineError(query->lastError(), connection->path);
+        auto query = std::make_unique<Statement>(
+            *connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 %4 ? ORDER BY %3%5, rowid%5 LIMIT 1")
+                             .arg(columnList(), QuotedName(table), key, comparison, direction));
         return *(seekQueries[comparison] = std::move(query));
     }
 };
@@ -315,16 +309,14 @@ void Recordset::Seek(const QString &comparison, const QVariant &key)
     if (data.currentIndex < 0)
         throw JetError(JetErrorNumber::NoCurrentIndex, QStringLiteral("Operation invalid without a current index."));
     data.mode = Mode::None;
-    QSqlQuery &query = data.seekQuery(comparison);
-    query.bindValue(0, SeekKey(data.fields[data.indexes[data.currentIndex].field], key));
-    if (!query.exec())
-        throw EngineError(query.lastError(), data.connection->path);
-    data.noMatch = !query.next();
+    Statement &query = data.seekQuery(comparison);
+    query.bind(1, SeekKey(data.fields[data.indexes[data.currentIndex].field], key));
+    data.noMatch = !query.step();
     if (data.noMatch)
         data.currentRow = 0;
     else
         data.takeRecord(query);
-    query.finish();
+    query.reset();
 }
 
 bool Recordset::NoMatch() const
