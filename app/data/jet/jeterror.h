@@ -45,4 +45,5 @@ constexpr int QuerySyntax = 3075;
 constexpr int NotAnIndex = 3800;
 constexpr int NoCurrentIndex = 3019;
 constexpr int RecordDeleted = 3167;
+constexpr int InvalidBookmark = 3159;
 }

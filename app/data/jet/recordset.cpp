@@ -417,7 +417,7 @@ void Recordset::SetBookmark(const Bookmark &bookmark)
 {
     Data &data = this->data();
     if (!bookmark.isValid())
-        throw JetError(JetErrorNumber::InvalidArgument, QStringLiteral("Not a valid bookmark."));
+        throw JetError(JetErrorNumber::InvalidBookmark, QStringLiteral("Not a valid bookmark."));
     data.mode = Mode::None;
     data.loadRow(bookmark.row);
     data.noMatch = false;
