@@ -97,15 +97,10 @@ void DataControl::Refresh()
 // before it shows its first row.
 void DataControl::loadKeys(const Connection &connection, const QString &sql)
 {
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare16_v2(connection.handle, sql.utf16(), int(sql.size() * 2), &statement, nullptr) != SQLITE_OK)
-        throw EngineError(sqlite3_extended_errcode(connection.handle), QString::fromUtf8(sqlite3_errmsg(connection.handle)), m_databaseName);
-    int code;
-    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
-        m_keys.push_back(sqlite3_column_int64(statement, 0));
-    sqlite3_finalize(statement);
-    if (code != SQLITE_DONE)
-        throw EngineError(sqlite3_extended_errcode(connection.handle), QString::fromUtf8(sqlite3_errmsg(connection.handle)), m_databaseName);
+    Statement keys(connection, sql);
+    while (keys.step())
+        m_keys.push_back(keys.column(0).toLongLong());
+    keys.reset();
 }
 
 void DataControl::fetchRows(int count)
