@@ -279,6 +279,11 @@ QVariant Statement::column(int index) const
     }
 }
 
+qint64 Statement::integerColumn(int index) const
+{
+    return sqlite3_column_int64(m_statement, index);
+}
+
 void Statement::reset()
 {
     sqlite3_reset(m_statement);

@@ -46,6 +46,7 @@ public:
     // Runs to the next row: true at a row, false at the end; throws JetError.
     bool step();
     QVariant column(int index) const;   // 0-based
+    qint64 integerColumn(int index) const;
     // Ends the run so that no read stays open.
     void reset();
 

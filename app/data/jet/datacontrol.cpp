@@ -99,7 +99,7 @@ void DataControl::loadKeys(const Connection &connection, const QString &sql)
 {
     Statement keys(connection, sql);
     while (keys.step())
-        m_keys.push_back(keys.column(0).toLongLong());
+        m_keys.push_back(keys.integerColumn(0));
     keys.reset();
 }
 
