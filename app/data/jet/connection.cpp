@@ -1,0 +1,291 @@
+#include "data/jet/connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include "data/jet/generalorder.h"
+#include "data/jet/jeterror.h"
+
+namespace {
+
+// Waiting for another program's brief write lock; an exclusive holder is not waited for long.
+constexpr int OpenWaitMs = 500;
+constexpr int SharedWaitMs = 5000;
+
+std::set<Connection *> &OpenConnections()
+{
+    static std::set<Connection *> connections;
+    return connections;
+}
+
+QString NextConnectionName()
+{
+    static int counter = 0;
+    return QStringLiteral("ringwell-jet-%1").arg(++counter);
+}
+
+QString Quoted(const QString &path)
+{
+    return QLatin1Char('\'') + QDir::toNativeSeparators(path) + QLatin1Char('\'');
+}
+
+sqlite3 *HandleOf(const QSqlDatabase &database)
+{
+    const QVariant v = database.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+int LastCode(sqlite3 *handle)
+{
+    return sqlite3_extended_errcode(handle) & 0xff;
+}
+
+QString LastMessage(sqlite3 *handle)
+{
+    return QString::fromUtf8(sqlite3_errmsg(handle));
+}
+
+// Runs a statement on the raw handle and reports its primary result code.
+int Run(sqlite3 *handle, const char *sql)
+{
+    return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) & 0xff;
+}
+
+JetError InUse(const QString &path)
+{
+    return JetError(JetErrorNumber::FileInUse, QStringLiteral("Couldn't use %1; file already in use.").arg(Quoted(path)));
+}
+
+void MakeEmptyFile(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        throw JetError(JetErrorNumber::DatabaseExists, QStringLiteral("Database already exists."));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (file.exists())
+            throw JetError(JetErrorNumber::DatabaseExists, QStringLiteral("Database already exists."));
+        throw JetError(JetErrorNumber::CannotOpen,
+                       QStringLiteral("The database engine cannot open the file %1. You may not have permission to write there.").arg(Quoted(path)));
+    }
+}
+
+} // namespace
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::close()
+{
+    if (!open)
+        return;
+    for (auto *closer : std::set(closers))
+        (*closer)();
+    closers.clear();
+    open = false;
+    handle = nullptr;
+    OpenConnections().erase(this);
+    database.close();
+    database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+void Connection::exec(const char *sql) const
+{
+    if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw EngineError(LastCode(handle), LastMessage(handle), path);
+}
+
+std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, bool readOnly)
+{
+    if (path.trimmed().isEmpty())
+        throw JetError(JetErrorNumber::InvalidPath, QStringLiteral("'' isn't a valid path."));
+    const QFileInfo info(path);
+    const QString absolute = info.absoluteFilePath();
+    if (!info.absoluteDir().exists())
+        throw JetError(JetErrorNumber::InvalidPath,
+                       QStringLiteral("%1 isn't a valid path. Make sure that the path name is spelled correctly and that you are connected to the server on which the file resides.").arg(Quoted(path)));
+    if (mode == OpenMode::Create)
+        MakeEmptyFile(absolute);
+    else if (!info.exists())
+        throw JetError(JetErrorNumber::FileNotFound, QStringLiteral("Couldn't find file %1.").arg(Quoted(path)));
+    else if (info.isDir())
+        throw JetError(JetErrorNumber::UnrecognizedFormat, QStringLiteral("Unrecognized database format %1.").arg(Quoted(path)));
+
+    auto connection = std::make_shared<Connection>();
+    connection->path = path;
+    connection->name = NextConnectionName();
+    connection->exclusive = mode == OpenMode::Exclusive;
+    connection->database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection->name);
+    // mode=rw: an open never makes a file that is not there.
+    connection->database.setDatabaseName(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)
+                                         + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
+    connection->database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(OpenWaitMs));
+    if (!connection->database.open()) {
+        const QSqlError error = connection->database.lastError();
+        connection->database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection->name);
+        throw EngineError(error, path);
+    }
+    connection->open = true;
+    connection->handle = HandleOf(connection->database);
+    OpenConnections().insert(connection.get());
+    sqlite3 *handle = connection->handle;
+    if (!handle || !RegisterGeneralOrder(handle))
+        throw JetError(JetErrorNumber::EngineNotInitialized, QStringLiteral("The database engine could not be initialized."));
+
+    if (mode == OpenMode::Create)
+        connection->exec("PRAGMA encoding = 'UTF-16le'");
+    if (mode == OpenMode::Exclusive) {
+        // The write lock taken here is kept until the file is closed, so no other connection,
+        // in this program or another, can read or write the file meanwhile.
+        connection->exec("PRAGMA locking_mode = EXCLUSIVE");
+        const int code = Run(handle, "BEGIN EXCLUSIVE");
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            throw InUse(path);
+        if (code != SQLITE_OK)
+            throw EngineError(code, LastMessage(handle), path);
+        connection->exec("COMMIT");
+    }
+    // Reading the schema tells a database from another file, and a file in use from a free one.
+    const int code = Run(handle, "SELECT count(*) FROM sqlite_master");
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw InUse(path);
+    if (code != SQLITE_OK)
+        throw EngineError(code, LastMessage(handle), path);
+    sqlite3_busy_timeout(handle, mode == OpenMode::Exclusive ? 0 : SharedWaitMs);
+    return connection;
+}
+
+JetError EngineError(int sqliteCode, const QString &message, const QString &path)
+{
+    using namespace JetErrorNumber;
+    switch (sqliteCode & 0xff) {
+    case SQLITE_CONSTRAINT: {
+        const QString rule = message.section(QLatin1String(": "), 1);
+        const QString field = rule.section(QLatin1Char(':'), 1);
+        if (rule.startsWith(QLatin1String("size:")))
+            return JetError(FieldTooSmall, QStringLiteral("The field is too small to accept the amount of data you attempted to add. Try inserting or pasting less data."));
+        if (rule.startsWith(QLatin1String("zerolength:")))
+            return JetError(ZeroLength, QStringLiteral("Field '%1' cannot be a zero-length string.").arg(field));
+        if (rule.startsWith(QLatin1String("range:")) || rule.startsWith(QLatin1String("datetime:")))
+            return JetError(ConversionError, QStringLiteral("Data type conversion error."));
+        return JetError(DuplicateValue,
+                        QStringLiteral("The changes you requested to the table were not successful because they would create duplicate values in the index, primary key, or relationship. Change the data in the field or fields that contain duplicate data, remove the index, or redefine the index to permit duplicate entries and try again."));
+    }
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return JetError(CurrentlyLocked, QStringLiteral("Couldn't update; currently locked."));
+    case SQLITE_READONLY:
+        return JetError(ReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    case SQLITE_NOTADB:
+        return JetError(UnrecognizedFormat, QStringLiteral("Unrecognized database format %1.").arg(Quoted(path)));
+    case SQLITE_CORRUPT:
+        return JetError(CorruptFile, QStringLiteral("Cannot open database %1. It may not be a database that your application recognizes, or the file may be corrupt.").arg(Quoted(path)));
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return JetError(CannotOpen, QStringLiteral("The database engine cannot open the file %1. It is already opened exclusively by another user, or you need permission to view its data.").arg(Quoted(path)));
+    case SQLITE_FULL:
+        return JetError(DiskFull, QStringLiteral("Not enough space on disk."));
+    case SQLITE_IOERR:
+        return JetError(DiskOrNetwork, QStringLiteral("Disk or network error."));
+    default:
+        return JetError(Reserved, QStringLiteral("Database engine error: %1").arg(message));
+    }
+}
+
+JetError EngineError(const QSqlError &error, const QString &path)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    const QString message = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    return EngineError(ok ? code : SQLITE_ERROR, message, path);
+}
+
+void FreeAllLocks()
+{
+    for (Connection *connection : OpenConnections()) {
+        for (sqlite3_stmt *statement = sqlite3_next_stmt(connection->handle, nullptr); statement;
+             statement = sqlite3_next_stmt(connection->handle, statement)) {
+            if (sqlite3_stmt_busy(statement))
+                sqlite3_reset(statement);
+        }
+    }
+}
+
+Statement::Statement(const Connection &connection, const QString &sql)
+    : m_connection(connection)
+{
+    if (sqlite3_prepare16_v3(connection.handle, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT,
+                             &m_statement, nullptr) != SQLITE_OK)
+        throw EngineError(LastCode(connection.handle), LastMessage(connection.handle), connection.path);
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+void Statement::bind(int index, const QVariant &value)
+{
+    int code;
+    if (value.isNull())
+        code = sqlite3_bind_null(m_statement, index);
+    else if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        code = sqlite3_bind_text16(m_statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    } else if (value.typeId() == QMetaType::Double)
+        code = sqlite3_bind_double(m_statement, index, value.toDouble());
+    else
+        code = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+    if (code != SQLITE_OK)
+        throw EngineError(LastCode(m_connection.handle), LastMessage(m_connection.handle), m_connection.path);
+}
+
+bool Statement::step()
+{
+    const int code = sqlite3_step(m_statement);
+    if (code == SQLITE_ROW)
+        return true;
+    if (code == SQLITE_DONE)
+        return false;
+    const JetError error = EngineError(LastCode(m_connection.handle), LastMessage(m_connection.handle), m_connection.path);
+    sqlite3_reset(m_statement);
+    throw error;
+}
+
+QVariant Statement::column(int index) const
+{
+    switch (sqlite3_column_type(m_statement, index)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_statement, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_statement, index));
+    default: {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(m_statement, index));
+        return QVariant(QString(text, sqlite3_column_bytes16(m_statement, index) / 2));
+    }
+    }
+}
+
+qint64 Statement::integerColumn(int index) const
+{
+    return sqlite3_column_int64(m_statement, index);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}

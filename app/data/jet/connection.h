@@ -1,0 +1,68 @@
+#pragma once
+
+// The open file behind a Database: one Qt SQL connection and its sqlite3 handle. Shared by the
+// database and its recordsets; not part of the layer's interface.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+struct sqlite3;
+class JetError;
+
+struct Connection {
+    QString path;
+    QString name;            // of the Qt SQL connection
+    QSqlDatabase database;
+    sqlite3 *handle = nullptr;
+    bool exclusive = false;
+    bool open = false;
+    // Called by Close so that no statement outlives the connection.
+    std::set<std::function<void()> *> closers;
+
+    ~Connection();
+    void close();
+    // Runs one statement without results on the raw handle; throws JetError.
+    void exec(const char *sql) const;
+};
+
+struct sqlite3_stmt;
+
+// A statement prepared once on the connection's handle and run many times: the seeks of a
+// recordset, which run on every key typed, go this way rather than through Qt SQL.
+class Statement
+{
+public:
+    Statement(const Connection &connection, const QString &sql);   // throws JetError
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int index, const QVariant &value);   // 1-based, as SQLite counts
+    // Runs to the next row: true at a row, false at the end; throws JetError.
+    bool step();
+    QVariant column(int index) const;   // 0-based
+    qint64 integerColumn(int index) const;
+    // Ends the run so that no read stays open.
+    void reset();
+
+private:
+    const Connection &m_connection;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+enum class OpenMode { Shared, Exclusive, Create };
+
+// Opens (or, with Create, first makes) the file. Throws JetError.
+std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, bool readOnly);
+
+// The engine's error for what SQLite reported.
+JetError EngineError(int sqliteCode, const QString &message, const QString &path = {});
+JetError EngineError(const QSqlError &error, const QString &path = {});
+
+// Ends every statement left running on every open file, so that no lock stays held.
+void FreeAllLocks();

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringView>
+
+struct sqlite3;
+
+// The General collating order: letters sort with their accented forms and case is ignored.
+// Text fields and their indexes sort by it in every file, so it must not change between runs,
+// machines or library versions.
+int GeneralCompare(QStringView left, QStringView right);
+
+// Makes the order and the engine's text functions known to one connection.
+bool RegisterGeneralOrder(sqlite3 *handle);

@@ -1,0 +1,63 @@
+#include "data/jet/jettypes.h"
+
+namespace {
+const QString StoredFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// Drops the time-zone letters (t) that stand outside quoted text.
+QString WithoutTimeZone(const QString &format)
+{
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        result += c;
+    }
+    return result.trimmed();
+}
+}
+
+QLocale DisplayLocale()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+QString GeneralDateText(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    // The formats are looked up once per locale: a long list shows thousands of dates.
+    struct Formats {
+        QString localeName;
+        QString date;
+        QString time;
+    };
+    static Formats formats;
+    const QLocale locale = DisplayLocale();
+    if (formats.localeName != locale.name() || formats.date.isEmpty()) {
+        formats.localeName = locale.name();
+        formats.date = locale.dateFormat(QLocale::ShortFormat);
+        // The long time of the system, without the time zone that Qt's long format adds.
+        formats.time = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    }
+    const QString text = locale.toString(value.date(), formats.date);
+    const QTime time = value.time();
+    if (time == QTime(0, 0))
+        return text;
+    return text + QLatin1Char(' ') + locale.toString(time, formats.time);
+}
+
+QString StoredDateText(const QDateTime &value)
+{
+    return value.toString(StoredFormat);
+}
+
+QDateTime FromStoredDate(const QString &text)
+{
+    return QDateTime::fromString(text, StoredFormat);
+}

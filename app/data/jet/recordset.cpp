@@ -1,0 +1,478 @@
+#include "data/jet/recordset.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "data/jet/connection.h"
+#include "data/jet/jeterror.h"
+#include "data/jet/tabledef.h"
+
+namespace {
+
+enum class Mode { None, Adding, Editing };
+
+struct FieldInfo {
+    QString name;
+    int type = JetType::Text;
+    int size = 0;
+    bool autoIncrement = false;
+};
+
+struct IndexInfo {
+    QString name;
+    int field = -1;   // the first field, by which Seek compares
+};
+
+JetError ConversionError()
+{
+    return JetError(JetErrorNumber::ConversionError, QStringLiteral("Data type conversion error."));
+}
+
+JetError NoCurrentRecord()
+{
+    return JetError(JetErrorNumber::NoCurrentRecord, QStringLiteral("No current record."));
+}
+
+FieldInfo FieldFromDeclaration(const QString &name, const QString &declared, bool primaryKey)
+{
+    FieldInfo field;
+    field.name = name;
+    const QString type = declared.toUpper();
+    if (type == QLatin1String("INTEGER")) {
+        field.type = JetType::Long;
+        field.autoIncrement = primaryKey;
+    } else if (type == QLatin1String("TINYINT")) {
+        field.type = JetType::Byte;
+    } else if (type == QLatin1String("DATETIME")) {
+        field.type = JetType::DateTime;
+    } else {
+        field.type = JetType::Text;
+        const int open = type.indexOf(QLatin1Char('('));
+        field.size = open < 0 ? 255 : type.mid(open + 1).chopped(1).toInt();
+    }
+    return field;
+}
+
+std::optional<qint64> WholeNumber(const QVariant &value)
+{
+    bool ok = false;
+    const double number = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
+                                                                : value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return qint64(std::nearbyint(number));   // rounds half to even, as the engine does
+}
+
+// What the file holds for a value assigned to a field.
+QVariant StoredValue(const FieldInfo &field, const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    switch (field.type) {
+    case JetType::Byte:
+    case JetType::Long: {
+        const auto number = WholeNumber(value);
+        const qint64 low = field.type == JetType::Byte ? 0 : -2147483648LL;
+        const qint64 high = field.type == JetType::Byte ? 255 : 2147483647LL;
+        if (!number || *number < low || *number > high)
+            throw ConversionError();
+        return QVariant(*number);
+    }
+    case JetType::DateTime: {
+        QDateTime dateTime;
+        if (value.typeId() == QMetaType::QDateTime)
+            dateTime = value.toDateTime();
+        else if (value.typeId() == QMetaType::QDate)
+            dateTime = value.toDate().startOfDay();
+        else if (value.typeId() == QMetaType::QString)
+            dateTime = FromStoredDate(value.toString());
+        if (!dateTime.isValid())
+            throw ConversionError();
+        return StoredDateText(dateTime);
+    }
+    default:
+        return value.toString();
+    }
+}
+
+QVariant ShownValue(const FieldInfo &field, const QVariant &stored)
+{
+    if (stored.isNull())
+        return QVariant();
+    switch (field.type) {
+    case JetType::Byte:
+    case JetType::Long:
+        return stored.toInt();
+    case JetType::DateTime:
+        return FromStoredDate(stored.toString());
+    default:
+        return stored.toString();
+    }
+}
+
+QVariant SeekKey(const FieldInfo &field, const QVariant &key)
+{
+    if (field.type == JetType::Text)
+        return key.toString();
+    try {
+        return StoredValue(field, key);
+    } catch (const JetError &) {
+        throw JetError(JetErrorNumber::CriteriaMismatch, QStringLiteral("Data type mismatch in criteria expression."));
+    }
+}
+
+} // namespace
+
+struct Recordset::Data {
+    std::shared_ptr<Connection> connection;
+    QString table;
+    QList<FieldInfo> fields;
+    QList<IndexInfo> indexes;
+    int currentIndex = -1;
+    std::map<QString, std::unique_ptr<Statement>> seekQueries;   // by comparison, for the current index
+    std::unique_ptr<Statement> byRow;
+    qint64 currentRow = 0;
+    QVariantList current;                     // stored values of the current record
+    Mode mode = Mode::None;
+    QVariantList buffer;
+    QList<bool> changed;
+    qint64 lastModified = 0;
+    bool noMatch = false;
+    bool open = false;
+    std::function<void()> closer;
+
+    ~Data() { close(); }
+
+    void close()
+    {
+        if (!open)
+            return;
+        open = false;
+        seekQueries.clear();
+        byRow.reset();
+        connection->closers.erase(&closer);
+        connection.reset();
+    }
+
+    QString columnList() const
+    {
+        QStringList names;
+        for (const FieldInfo &field : fields)
+            names << QuotedName(field.name);
+        return names.join(QStringLiteral(", "));
+    }
+
+    int fieldIndex(const QString &name) const
+    {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        throw JetError(JetErrorNumber::ItemNotFound, QStringLiteral("Item not found in this collection."));
+    }
+
+    // Reads the current record from a statement whose first column is the row number.
+    void takeRecord(const Statement &statement)
+    {
+        currentRow = statement.column(0).toLongLong();
+        current.resize(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            current[i] = statement.column(i + 1);
+    }
+
+    void loadRow(qint64 row)
+    {
+        if (!byRow)
+            byRow = std::make_unique<Statement>(
+                *connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?").arg(columnList(), QuotedName(table)));
+        byRow->bind(1, row);
+        const bool found = byRow->step();
+        if (found)
+            takeRecord(*byRow);
+        byRow->reset();
+        if (!found) {
+            currentRow = 0;
+            throw JetError(JetErrorNumber::RecordDeleted, QStringLiteral("Record is deleted."));
+        }
+    }
+
+    Statement &seekQuery(const QString &comparison)
+    {
+        auto found = seekQueries.find(comparison);
+        if (found != seekQueries.end())
+            return *found->second;
+        static const QStringList comparisons = {QStringLiteral("="), QStringLiteral(">="), QStringLiteral(">"),
+                                                QStringLiteral("<="), QStringLiteral("<")};
+        if (!comparisons.contains(comparison))
+            throw JetError(JetErrorNumber::InvalidArgument, QStringLiteral("Invalid argument."));
+        const QString key = QuotedName(fields[indexes[currentIndex].field].name);
+        const QString direction = comparison.startsWith(QLatin1Char('<')) ? QStringLiteral(" DESC") : QString();
+        auto query = std::make_unique<Statement>(
+            *connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 %4 ? ORDER BY %3%5, rowid%5 LIMIT 1")
+                             .arg(columnList(), QuotedName(table), key, comparison, direction));
+        return *(seekQueries[comparison] = std::move(query));
+    }
+};
+
+Recordset::Recordset(std::shared_ptr<Connection> connection, const QString &table)
+    : d(std::make_shared<Data>())
+{
+    d->connection = std::move(connection);
+    d->table = table;
+    QSqlQuery query(d->connection->database);
+    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuotedName(table))))
+        throw EngineError(query.lastError(), d->connection->path);
+    QStringList primaryKey;
+    while (query.next()) {
+        const QString name = query.value(1).toString();
+        const bool inKey = query.value(5).toInt() > 0;
+        if (inKey)
+            primaryKey << name;
+        d->fields << FieldFromDeclaration(name, query.value(2).toString(), inKey);
+    }
+    query.finish();
+    if (d->fields.isEmpty())
+        throw JetError(JetErrorNumber::TableNotFound,
+                       QStringLiteral("The database engine cannot find the input table or query '%1'. Make sure it exists and that its name is spelled correctly.").arg(table));
+    if (primaryKey.size() != 1)
+        for (FieldInfo &field : d->fields)
+            field.autoIncrement = false;
+
+    QStringList indexNames;
+    if (!query.exec(QStringLiteral("PRAGMA index_list(%1)").arg(QuotedName(table))))
+        throw EngineError(query.lastError(), d->connection->path);
+    while (query.next())
+        indexNames << query.value(1).toString();
+    query.finish();
+    for (const QString &name : indexNames) {
+        if (!query.exec(QStringLiteral("PRAGMA index_info(%1)").arg(QuotedName(name))))
+            throw EngineError(query.lastError(), d->connection->path);
+        IndexInfo index;
+        index.name = name;
+        if (query.next())
+            index.field = d->fieldIndex(query.value(2).toString());
+        query.finish();
+        if (index.field >= 0 && !name.startsWith(QLatin1String("sqlite_autoindex_")))
+            d->indexes << index;
+    }
+    d->open = true;
+    d->closer = [data = d.get()] { data->close(); };
+    d->connection->closers.insert(&d->closer);
+}
+
+Recordset::Data &Recordset::data() const
+{
+    if (!d || !d->open)
+        throw JetError(JetErrorNumber::ObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+    return *d;
+}
+
+bool Recordset::isOpen() const
+{
+    return d && d->open;
+}
+
+QString Recordset::Name() const
+{
+    return d ? d->table : QString();
+}
+
+QString Recordset::Index() const
+{
+    const Data &data = this->data();
+    return data.currentIndex < 0 ? QString() : data.indexes[data.currentIndex].name;
+}
+
+void Recordset::SetIndex(const QString &name)
+{
+    Data &data = this->data();
+    for (int i = 0; i < data.indexes.size(); ++i) {
+        if (data.indexes[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (i != data.currentIndex) {
+                data.currentIndex = i;
+                data.seekQueries.clear();
+            }
+            return;
+        }
+    }
+    throw JetError(JetErrorNumber::NotAnIndex, QStringLiteral("'%1' isn't an index in this table.").arg(name));
+}
+
+void Recordset::Seek(const QString &comparison, const QVariant &key)
+{
+    Data &data = this->data();
+    if (data.currentIndex < 0)
+        throw JetError(JetErrorNumber::NoCurrentIndex, QStringLiteral("Operation invalid without a current index."));
+    data.mode = Mode::None;
+    Statement &query = data.seekQuery(comparison);
+    query.bind(1, SeekKey(data.fields[data.indexes[data.currentIndex].field], key));
+    data.noMatch = !query.step();
+    if (data.noMatch)
+        data.currentRow = 0;
+    else
+        data.takeRecord(query);
+    query.reset();
+}
+
+bool Recordset::NoMatch() const
+{
+    return data().noMatch;
+}
+
+void Recordset::AddNew()
+{
+    Data &data = this->data();
+    data.mode = Mode::Adding;
+    data.buffer = QVariantList(data.fields.size());
+    data.changed = QList<bool>(data.fields.size(), false);
+}
+
+void Recordset::Edit()
+{
+    Data &data = this->data();
+    if (data.currentRow == 0)
+        throw NoCurrentRecord();
+    data.mode = Mode::Editing;
+    data.buffer = data.current;
+    data.changed = QList<bool>(data.fields.size(), false);
+}
+
+void Recordset::CancelUpdate()
+{
+    Data &data = this->data();
+    data.mode = Mode::None;
+    data.buffer.clear();
+}
+
+void Recordset::Update()
+{
+    Data &data = this->data();
+    if (data.mode == Mode::None)
+        throw JetError(JetErrorNumber::UpdateWithoutAddNew, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    QStringList names;
+    QVariantList values;
+    for (int i = 0; i < data.fields.size(); ++i) {
+        if (data.changed[i]) {
+            names << QuotedName(data.fields[i].name);
+            values << data.buffer[i];
+        }
+    }
+    QSqlQuery query(data.connection->database);
+    QString sql;
+    if (data.mode == Mode::Adding) {
+        if (names.isEmpty())
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuotedName(data.table));
+        else
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(QuotedName(data.table), names.join(QStringLiteral(", ")),
+                           QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    } else {
+        if (names.isEmpty()) {
+            data.mode = Mode::None;
+            data.lastModified = data.currentRow;
+            return;
+        }
+        sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                  .arg(QuotedName(data.table), names.join(QStringLiteral(" = ?, ")));
+        values << data.currentRow;
+    }
+    if (!query.prepare(sql))
+        throw EngineError(query.lastError(), data.connection->path);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        throw EngineError(error, data.connection->path);
+    }
+    const qint64 row = data.mode == Mode::Adding ? query.lastInsertId().toLongLong() : data.currentRow;
+    query.finish();
+    data.lastModified = row;
+    data.mode = Mode::None;
+    data.buffer.clear();
+    // A new record does not become the current one; an edited one is read back.
+    if (data.currentRow == row)
+        data.loadRow(row);
+}
+
+Bookmark Recordset::LastModified() const
+{
+    return Bookmark{data().lastModified};
+}
+
+Bookmark Recordset::GetBookmark() const
+{
+    const Data &data = this->data();
+    if (data.currentRow == 0)
+        throw NoCurrentRecord();
+    return Bookmark{data.currentRow};
+}
+
+void Recordset::SetBookmark(const Bookmark &bookmark)
+{
+    Data &data = this->data();
+    if (!bookmark.isValid())
+        throw JetError(JetErrorNumber::InvalidBookmark, QStringLiteral("Not a valid bookmark."));
+    data.mode = Mode::None;
+    data.loadRow(bookmark.row);
+    data.noMatch = false;
+}
+
+QVariant Recordset::Value(const QString &field) const
+{
+    const Data &data = this->data();
+    const int i = data.fieldIndex(field);
+    if (data.mode != Mode::None)
+        return ShownValue(data.fields[i], data.buffer[i]);
+    if (data.currentRow == 0)
+        throw NoCurrentRecord();
+    return ShownValue(data.fields[i], data.current[i]);
+}
+
+void Recordset::SetValue(const QString &field, const QVariant &value)
+{
+    Data &data = this->data();
+    const int i = data.fieldIndex(field);
+    if (data.mode == Mode::None)
+        throw JetError(JetErrorNumber::UpdateWithoutAddNew, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    if (data.fields[i].autoIncrement)
+        throw JetError(JetErrorNumber::FieldNotUpdatable, QStringLiteral("Field can't be updated."));
+    data.buffer[i] = StoredValue(data.fields[i], value);
+    data.changed[i] = true;
+}
+
+int Recordset::FieldCount() const
+{
+    return int(data().fields.size());
+}
+
+QString Recordset::FieldName(int index) const
+{
+    const Data &data = this->data();
+    if (index < 0 || index >= data.fields.size())
+        throw JetError(JetErrorNumber::ItemNotFound, QStringLiteral("Item not found in this collection."));
+    return data.fields[index].name;
+}
+
+int Recordset::FieldType(const QString &field) const
+{
+    const Data &data = this->data();
+    return data.fields[data.fieldIndex(field)].type;
+}
+
+int Recordset::FieldSize(const QString &field) const
+{
+    const Data &data = this->data();
+    return data.fields[data.fieldIndex(field)].size;
+}
+
+void Recordset::Close()
+{
+    if (d)
+        d->close();
+}

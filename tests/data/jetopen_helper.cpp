@@ -1,0 +1,41 @@
+// Opens a database file the way another copy of the program would, and says how it went:
+//   jetopen_helper <path> shared|exclusive [add] [hold]
+// prints "opened" or "error <number>"; with add, adds a log record and prints "added <ID>";
+// with hold, keeps the file open until its standard input ends.
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <iostream>
+#include <string>
+
+#include "data/jet/dbengine.h"
+#include "data/jet/jeterror.h"
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    const QStringList actions = args.mid(3);
+    try {
+        Database db = DBEngine::Workspaces(0).OpenDatabase(args[1], args[2] == QLatin1String("exclusive") ? dbOpenExclusive : 0);
+        std::cout << "opened" << std::endl;
+        if (actions.contains(QLatin1String("add"))) {
+            Recordset log = db.OpenRecordset(QStringLiteral("Messages"));
+            log.AddNew();
+            log.SetValue(QStringLiteral("Caller"), QStringLiteral("From the other program"));
+            log.Update();
+            log.SetBookmark(log.LastModified());
+            std::cout << "added " << log.Value(QStringLiteral("ID")).toInt() << std::endl;
+        }
+        if (actions.contains(QLatin1String("hold"))) {
+            std::string line;
+            std::getline(std::cin, line);
+        }
+        db.Close();
+    } catch (const JetError &error) {
+        std::cout << "error " << error.number() << std::endl;
+    }
+    return 0;
+}

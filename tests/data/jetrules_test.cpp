@@ -1,0 +1,349 @@
+// The engine's rules that the layer keeps over SQLite: text sizes, zero-length texts, case-blind
+// order and uniqueness, numbering, date-times, and exclusive and shared opening.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <functional>
+
+#include "data/jet/dbengine.h"
+#include "data/jet/jeterror.h"
+#include "data/moddata.h"
+#include "datafiles.h"
+#include "scriptedmessagebox.h"
+#include "settings/settings.h"
+
+namespace {
+
+const QString Name = QStringLiteral("Name");
+const QString Company = QStringLiteral("Company");
+const QString Phone = QStringLiteral("Phone");
+
+class CallerFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = folder.file(QStringLiteral("rgwell.mdb"));
+        Settings::shared().SetCallerMDB(path);
+        ASSERT_TRUE(CreateCallerDatabase());
+        db = DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive);
+        callers = db.OpenRecordset(QStringLiteral("Caller"));
+        callers.SetIndex(QStringLiteral("PrimaryKey"));
+        for (const char *name : {"John Smith", "Jones", "Karen Lee", "Ölund", "Zeta", "Åsa Berg"})
+            add(QString::fromUtf8(name), QStringLiteral("Acme"), QStringLiteral("555-1234"));
+    }
+
+    void add(const QString &name, const QString &company, const QString &phone)
+    {
+        callers.AddNew();
+        callers.SetValue(Name, name);
+        callers.SetValue(Company, company);
+        callers.SetValue(Phone, phone);
+        callers.Update();
+    }
+
+    DataFolder folder;
+    QString path;
+    Database db;
+    Recordset callers;
+};
+
+// The error number an action raises, 0 when it raises none.
+int ErrorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+        return 0;
+    } catch (const JetError &error) {
+        return int(error.number());
+    }
+}
+
+TEST_F(CallerFile, KeepsTheEngineRulesOnWrites)
+{
+    struct Case {
+        const char *what;
+        QString name;
+        QString company;
+        int error;
+    };
+    const QList<Case> cases = {
+        {"a company of its full size is kept", QStringLiteral("Full Size"), QString(75, QLatin1Char('c')), 0},
+        {"a company one longer than its size fails", QStringLiteral("Too Long"), QString(76, QLatin1Char('c')), JetErrorNumber::FieldTooSmall},
+        {"an 80-character company fails", QStringLiteral("Eighty"), QString(80, QLatin1Char('c')), JetErrorNumber::FieldTooSmall},
+        {"a name longer than 50 fails", QString(51, QLatin1Char('n')), QStringLiteral("Acme"), JetErrorNumber::FieldTooSmall},
+        {"a zero-length company is allowed", QStringLiteral("No Company"), QStringLiteral(""), 0},
+        {"a zero-length name is refused", QStringLiteral(""), QStringLiteral("Acme"), JetErrorNumber::ZeroLength},
+        {"a name differing only in case is the same caller", QStringLiteral("JOHN SMITH"), QStringLiteral("Acme"), JetErrorNumber::DuplicateValue},
+        {"... also in letters beyond ASCII", QString::fromUtf8("åSA bERG"), QStringLiteral("Acme"), JetErrorNumber::DuplicateValue},
+        {"... and in ASCII-only names", QStringLiteral("jones"), QStringLiteral("Acme"), JetErrorNumber::DuplicateValue},
+        {"a name differing in a letter is a new caller", QStringLiteral("John Smyth"), QStringLiteral("Acme"), 0},
+        {"an accent makes a different name", QString::fromUtf8("Jonés"), QStringLiteral("Acme"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ErrorOf([&] { add(c.name, c.company, QStringLiteral("1")); }), c.error);
+        callers.CancelUpdate();
+        callers.Seek(QStringLiteral("="), c.name);
+        EXPECT_EQ(callers.NoMatch(), c.error != 0 && c.error != JetErrorNumber::DuplicateValue);
+        if (c.error == 0) {
+            EXPECT_EQ(callers.Value(Company).toString(), c.company);
+        }
+    }
+}
+
+TEST_F(CallerFile, ErrorsCarryTheEnginesDescription)
+{
+    callers.AddNew();
+    callers.SetValue(Name, QString());
+    callers.SetValue(Name, QStringLiteral(""));
+    try {
+        callers.Update();
+        FAIL() << "a zero-length name was saved";
+    } catch (const JetError &error) {
+        EXPECT_EQ(error.description(), QStringLiteral("Field 'Name' cannot be a zero-length string."));
+    }
+    callers.AddNew();
+    callers.SetValue(Name, QStringLiteral("Ann"));
+    callers.SetValue(Company, QString(80, QLatin1Char('x')));
+    try {
+        callers.Update();
+        FAIL() << "an 80-character company was saved";
+    } catch (const JetError &error) {
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("The field is too small to accept the amount of data you attempted to add. Try inserting or pasting less data."));
+    }
+}
+
+TEST_F(CallerFile, SeeksInTheGeneralOrderIgnoringCase)
+{
+    struct Case {
+        const char *what;
+        const char *comparison;
+        QString key;
+        QString found;   // empty: NoMatch
+    };
+    const QList<Case> cases = {
+        {"jon finds Jones before John Smith is passed", ">=", QStringLiteral("jon"), QStringLiteral("Jones")},
+        {"joh finds John Smith", ">=", QStringLiteral("joh"), QStringLiteral("John Smith")},
+        {"typed in capitals", ">=", QStringLiteral("JOH"), QStringLiteral("John Smith")},
+        {"joz goes on to the next name", ">=", QStringLiteral("joz"), QStringLiteral("Karen Lee")},
+        {"an accented letter sorts beside its plain one", ">=", QStringLiteral("ok"), QString::fromUtf8("Ölund")},
+        {"the first name of all", ">=", QStringLiteral("a"), QString::fromUtf8("Åsa Berg")},
+        {"past the last name", ">=", QStringLiteral("zzz"), QString()},
+        {"= ignores case", "=", QStringLiteral("JOHN SMITH"), QStringLiteral("John Smith")},
+        {"= ignores case beyond ASCII", "=", QString::fromUtf8("ölund"), QString::fromUtf8("Ölund")},
+        {"= needs the whole name", "=", QStringLiteral("John"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        callers.Seek(QLatin1String(c.comparison), c.key);
+        EXPECT_EQ(callers.NoMatch(), c.found.isEmpty());
+        if (!c.found.isEmpty()) {
+            EXPECT_EQ(callers.Value(Name).toString(), c.found);
+        }
+    }
+}
+
+TEST_F(CallerFile, AnEditKeepsTheStoredNameAndUpdatesInPlace)
+{
+    callers.Seek(QStringLiteral("="), QStringLiteral("JOHN SMITH"));
+    ASSERT_FALSE(callers.NoMatch());
+    const Bookmark before = callers.GetBookmark();
+    callers.Edit();
+    callers.SetValue(Company, QStringLiteral("Widgets Inc"));
+    callers.Update();
+    EXPECT_EQ(callers.LastModified(), before);
+    callers.Seek(QStringLiteral(">="), QStringLiteral("john"));
+    EXPECT_EQ(callers.Value(Name).toString(), QStringLiteral("John Smith"));
+    EXPECT_EQ(callers.Value(Company).toString(), QStringLiteral("Widgets Inc"));
+}
+
+TEST_F(CallerFile, IsRefusedToASecondOpenWhileHeldExclusively)
+{
+    // In this program, shared or exclusive.
+    EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive); }), JetErrorNumber::FileInUse);
+    EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(path); }), JetErrorNumber::FileInUse);
+    // In another program.
+    EXPECT_EQ(RunHelper(path, {QStringLiteral("exclusive")}), QStringList{QStringLiteral("error 3045")});
+    EXPECT_EQ(RunHelper(path, {QStringLiteral("shared")}), QStringList{QStringLiteral("error 3045")});
+    // The holder goes on working, and once it closes the file the next one gets it.
+    callers.Seek(QStringLiteral(">="), QStringLiteral("kar"));
+    EXPECT_EQ(callers.Value(Name).toString(), QStringLiteral("Karen Lee"));
+    db.Close();
+    EXPECT_FALSE(callers.isOpen());
+    EXPECT_EQ(RunHelper(path, {QStringLiteral("exclusive")}), QStringList{QStringLiteral("opened")});
+}
+
+TEST(CallerFileOpen, IsRefusedHereWhileAnotherProgramHoldsIt)
+{
+    DataFolder folder;
+    const QString path = folder.file(QStringLiteral("rgwell.mdb"));
+    Settings::shared().SetCallerMDB(path);
+    ASSERT_TRUE(CreateCallerDatabase());
+    QProcess holder;
+    holder.start(QStringLiteral(JETOPEN_HELPER), {path, QStringLiteral("exclusive"), QStringLiteral("hold")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("opened"));
+    try {
+        DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive);
+        ADD_FAILURE() << "opened a file another program holds";
+    } catch (const JetError &error) {
+        EXPECT_EQ(error.number(), JetErrorNumber::FileInUse);
+        EXPECT_EQ(error.description(), QStringLiteral("Couldn't use '%1'; file already in use.").arg(path));
+    }
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_TRUE(DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive).isOpen());
+}
+
+class LogFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = folder.file(QStringLiteral("msglog.mdb"));
+        ASSERT_TRUE(CreateLogDatabase(path));
+        db = DBEngine::Workspaces(0).OpenDatabase(path);
+        log = db.OpenRecordset(QStringLiteral("Messages"));
+        log.SetIndex(QStringLiteral("PrimaryKey"));
+    }
+
+    int addRecord(const QString &caller, const QDateTime &sent = {})
+    {
+        log.AddNew();
+        log.SetValue(QStringLiteral("Caller"), caller);
+        if (sent.isValid())
+            log.SetValue(QStringLiteral("DateSent"), sent);
+        log.Update();
+        log.SetBookmark(log.LastModified());
+        return log.Value(QStringLiteral("ID")).toInt();
+    }
+
+    DataFolder folder;
+    QString path;
+    Database db;
+    Recordset log;
+};
+
+TEST_F(LogFile, NumbersNewRecordsAndMakesTheLastModifiedCurrent)
+{
+    EXPECT_EQ(addRecord(QStringLiteral("First")), 1);
+    EXPECT_EQ(addRecord(QStringLiteral("Second")), 2);
+    EXPECT_EQ(addRecord(QStringLiteral("Third")), 3);
+    EXPECT_EQ(log.Value(QStringLiteral("Caller")).toString(), QStringLiteral("Third"));
+    EXPECT_TRUE(log.Value(QStringLiteral("DateReceived")).isNull());
+
+    log.Seek(QStringLiteral("="), 2);
+    ASSERT_FALSE(log.NoMatch());
+    log.Edit();
+    log.SetValue(QStringLiteral("ReceiptAcknowledged"), 2);
+    log.Update();
+    log.SetBookmark(log.LastModified());
+    EXPECT_EQ(log.Value(QStringLiteral("ID")).toInt(), 2);
+    EXPECT_EQ(log.Value(QStringLiteral("ReceiptAcknowledged")).toInt(), 2);
+
+    log.Seek(QStringLiteral("="), 7);
+    EXPECT_TRUE(log.NoMatch());
+    EXPECT_EQ(ErrorOf([&] { log.SetValue(QStringLiteral("ID"), 9); }), JetErrorNumber::UpdateWithoutAddNew);
+    log.AddNew();
+    EXPECT_EQ(ErrorOf([&] { log.SetValue(QStringLiteral("ID"), 9); }), JetErrorNumber::FieldNotUpdatable);
+    log.CancelUpdate();
+}
+
+TEST_F(LogFile, RefusesValuesOfTheWrongType)
+{
+    struct Case {
+        const char *what;
+        const char *field;
+        QVariant value;
+        int error;
+    };
+    const QList<Case> cases = {
+        {"a byte of 255", "ReceiptRequested", 255, 0},
+        {"a byte of 256", "ReceiptRequested", 256, JetErrorNumber::ConversionError},
+        {"a negative byte", "ReceiptAcknowledged", -1, JetErrorNumber::ConversionError},
+        {"a word for a byte", "ReceiptRequested", QStringLiteral("yes"), JetErrorNumber::ConversionError},
+        {"a date-time", "DateSent", QDateTime(QDate(1996, 3, 15), QTime(10, 30)), 0},
+        {"a text that is no date", "DateSent", QStringLiteral("31/31/96"), JetErrorNumber::ConversionError},
+        {"a missing date", "DateSent", QVariant(), 0},
+        {"a note of 255", "Note", QString(255, QLatin1Char('n')), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        log.AddNew();
+        EXPECT_EQ(ErrorOf([&] {
+                      log.SetValue(QLatin1String(c.field), c.value);
+                      log.Update();
+                  }),
+                  c.error);
+        log.CancelUpdate();
+    }
+}
+
+TEST_F(LogFile, DateTimesSortAsDateTimes)
+{
+    // Text order would put 10/1/1996 before 9/30/1996 and 2001 before 1999's December.
+    const QDateTime times[] = {QDateTime(QDate(1996, 9, 30), QTime(23, 59, 59)), QDateTime(QDate(2001, 1, 2), QTime(8, 0)),
+                               QDateTime(QDate(1996, 10, 1), QTime(0, 0)), QDateTime(QDate(1999, 12, 31), QTime(12, 0))};
+    for (int i = 0; i < 4; ++i)
+        addRecord(QStringLiteral("Call %1").arg(i), times[i]);
+    log.SetIndex(QStringLiteral("DateSent"));
+    log.Seek(QStringLiteral(">="), QDateTime(QDate(1996, 10, 1), QTime(0, 0)));
+    ASSERT_FALSE(log.NoMatch());
+    EXPECT_EQ(log.Value(QStringLiteral("Caller")).toString(), QStringLiteral("Call 2"));
+    EXPECT_EQ(log.Value(QStringLiteral("DateSent")).toDateTime(), times[2]);
+    log.Seek(QStringLiteral(">"), times[2]);
+    EXPECT_EQ(log.Value(QStringLiteral("Caller")).toString(), QStringLiteral("Call 3"));
+    log.Seek(QStringLiteral("<"), times[2]);
+    EXPECT_EQ(log.Value(QStringLiteral("Caller")).toString(), QStringLiteral("Call 0"));
+    EXPECT_EQ(Sqlite3(path, QStringLiteral("SELECT Caller FROM Messages ORDER BY DateSent")),
+              (QStringList{"Call 0", "Call 2", "Call 3", "Call 1"}));
+}
+
+TEST_F(LogFile, IsSharedWithAnotherConnectionAndAnotherProgram)
+{
+    addRecord(QStringLiteral("Here"));
+    // A second connection in this program reads while the first writes.
+    Database second = DBEngine::Workspaces(0).OpenDatabase(path);
+    Recordset reader = second.OpenRecordset(QStringLiteral("Messages"));
+    reader.SetIndex(QStringLiteral("PrimaryKey"));
+    EXPECT_EQ(addRecord(QStringLiteral("Also here")), 2);
+    reader.Seek(QStringLiteral("="), 2);
+    ASSERT_FALSE(reader.NoMatch());
+    EXPECT_EQ(reader.Value(QStringLiteral("Caller")).toString(), QStringLiteral("Also here"));
+
+    // Another program writes while both stay open here.
+    EXPECT_EQ(RunHelper(path, {QStringLiteral("shared"), QStringLiteral("add")}),
+              (QStringList{QStringLiteral("opened"), QStringLiteral("added 3")}));
+    log.Seek(QStringLiteral("="), 3);
+    ASSERT_FALSE(log.NoMatch());
+    EXPECT_EQ(log.Value(QStringLiteral("Caller")).toString(), QStringLiteral("From the other program"));
+
+    // And this program writes while another holds the file open.
+    QProcess holder;
+    holder.start(QStringLiteral(JETOPEN_HELPER), {path, QStringLiteral("shared"), QStringLiteral("hold")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    EXPECT_EQ(addRecord(QStringLiteral("While held")), 4);
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    DBEngine::Idle(dbFreeLocks);
+}
+
+TEST(Opening, ReportsMissingAndForeignFiles)
+{
+    DataFolder folder;
+    const QString missing = folder.file(QStringLiteral("none.mdb"));
+    const QString text = folder.file(QStringLiteral("notes.txt"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(missing); }), JetErrorNumber::FileNotFound);
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(text); }), JetErrorNumber::UnrecognizedFormat);
+    EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(1); }), JetErrorNumber::ItemNotFound);
+}
+
+} // namespace
