@@ -146,16 +146,16 @@ void BM_CallerSeekRawSqlite(benchmark::State &state)
     sqlite3_close(handle);
 }
 
-// A new list on the file, as when the log tab is first opened: Refresh, then the rows a view
+// A new list on the file, as when a log tab is first opened: Refresh, then the rows a view
 // shows first.
-void BM_LogRefreshToFirstRows(benchmark::State &state)
+void BM_RefreshToFirstRows(benchmark::State &state, const QString &query)
 {
     std::vector<double> times;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         DataControl list;
         list.SetDatabaseName(LogPath);
-        list.SetRecordSource(LogQuery);
+        list.SetRecordSource(query);
         list.Refresh();
         QString text;
         for (int row = 0; row < ScreenRows && row < list.rowCount(); ++row)
@@ -167,33 +167,13 @@ void BM_LogRefreshToFirstRows(benchmark::State &state)
     }
     state.counters["median_ms"] = Median(times);
 }
-
-void BM_ReceiptRefreshToFirstRows(benchmark::State &state)
-{
-    std::vector<double> times;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        DataControl list;
-        list.SetDatabaseName(LogPath);
-        list.SetRecordSource(ReceiptQuery);
-        list.Refresh();
-        QString text;
-        for (int row = 0; row < ScreenRows && row < list.rowCount(); ++row)
-            text = list.data(list.index(row)).toString();
-        const auto end = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(text);
-        times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
-        state.counters["records"] = list.RecordCount();
-    }
-    state.counters["median_ms"] = Median(times);
-}
-
-} // namespace
 
 BENCHMARK(BM_CallerSeekLayer)->Iterations(20000);
 BENCHMARK(BM_CallerSeekRawSqlite)->Iterations(20000);
-BENCHMARK(BM_LogRefreshToFirstRows)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ReceiptRefreshToFirstRows)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_RefreshToFirstRows, LogQuery, LogQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_RefreshToFirstRows, ReceiptQuery, ReceiptQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
 
 int main(int argc, char **argv)
 {
