@@ -6,8 +6,6 @@ namespace {
 
 int defaultAnswer(int style)
 {
-    static const int firstButton[] = {MsgBoxAnswer::Ok, MsgBoxAnswer::Ok, MsgBoxAnswer::Abort,
-                                      MsgBoxAnswer::Yes, MsgBoxAnswer::Yes, MsgBoxAnswer::Retry};
     static const int buttons[][3] = {
         {MsgBoxAnswer::Ok, 0, 0},
         {MsgBoxAnswer::Ok, MsgBoxAnswer::Cancel, 0},
@@ -21,7 +19,7 @@ int defaultAnswer(int style)
         return MsgBoxAnswer::Ok;
     const int index = (style & MsgBoxStyle::DefaultMask) >> 8;
     const int answer = index < 3 ? buttons[kind][index] : 0;
-    return answer ? answer : firstButton[kind];
+    return answer ? answer : buttons[kind][0];
 }
 
 } // namespace
