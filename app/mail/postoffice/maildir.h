@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+
+#include "mail/mapi/mailbackend.h"
+
+// One user's Maildir (tmp/, new/, cur/). Every change is one rename or unlink, so that several
+// copies of the program can share it and a reader never sees half a message. A message's
+// identifier is its unique name, the file name before ":2,"; the read flag is "S".
+class Maildir
+{
+public:
+    explicit Maildir(QString path);
+
+    QString path() const { return m_path; }
+    // Makes tmp/, new/ and cur/ when missing; throws MailError when that fails.
+    void ensure() const;
+
+    // Writes the message into tmp/ and renames it into new/; returns its identifier.
+    QString deliver(const QByteArray &message) const;
+
+    // The messages of that class (every message for an empty class), oldest first. Header
+    // blocks are remembered by file, so a repeated fetch reads only what changed.
+    QList<MessageHeader> fetch(const QString &messageClass);
+
+    QByteArray read(const QString &id);
+    void markRead(const QString &id);
+    // Puts the new text in place of the stored message, keeping its identifier and flags.
+    void replace(const QString &id, const QByteArray &message);
+    void remove(const QString &id);
+
+    // A unique name as Maildir makes them: delivery time first, then what makes it unique.
+    static QString UniqueName();
+    static bool IsValidId(const QString &id);
+
+private:
+    struct Located {
+        QString folder;    // "new" or "cur"
+        QString fileName;
+        QString filePath() const;
+    };
+    struct Cached {
+        ino_t inode = 0;
+        qint64 modified = 0;
+        qint64 size = 0;
+        QByteArray messageClass;
+        QByteArray rawSubject;  // as the file has them, until decoded
+        QByteArray rawFrom;
+        bool decoded = false;
+        QString subject;
+        QString originatorName;
+        QString originatorAddress;
+    };
+
+    Located locate(const QString &id);
+    bool readHeaders(int folder, const char *name, Cached &entry) const;
+    static void decode(Cached &entry);
+
+    QString m_path;
+    QHash<QByteArray, Cached> m_cache;           // by identifier
+    QHash<QString, Located> m_where;             // by identifier, from the last fetch
+};
