@@ -25,22 +25,32 @@ QByteArray utf8(const QString &text)
     return text.toUtf8();
 }
 
-// Encoded words (RFC 2047, B) of at most 75 characters each, split between whole characters.
+bool IsCharacterStart(const QByteArray &bytes, qsizetype at)
+{
+    return at >= bytes.size() || (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
+}
+
+// Encoded words (RFC 2047, B) of at most 75 characters each. Each word holds whole characters
+// and a multiple of three bytes where it can, so that no padding stands between two words:
+// decoders that join adjacent words before decoding would stop at it.
 QByteArray EncodedWords(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     QByteArray raw;
     qsizetype start = 0;
     while (start < bytes.size()) {
-        qsizetype end = std::min<qsizetype>(start + 45, bytes.size());
-        while (end < bytes.size() && end > start && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
-            --end;
-        if (end == start)
-            end = std::min<qsizetype>(start + 45, bytes.size());
+        qsizetype length = bytes.size() - start;
+        if (length > 45) {
+            length = 45;
+            while (length > 3 && !IsCharacterStart(bytes, start + length))
+                length -= 3;
+            if (!IsCharacterStart(bytes, start + length))
+                length = 45;
+        }
         if (!raw.isEmpty())
             raw += "\n";
-        raw += " =?UTF-8?B?" + bytes.mid(start, end - start).toBase64() + "?=";
-        start = end;
+        raw += " =?UTF-8?B?" + bytes.mid(start, length).toBase64() + "?=";
+        start += length;
     }
     return raw + "\n";
 }
