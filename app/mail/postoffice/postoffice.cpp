@@ -19,7 +19,7 @@ PostOffice::PostOffice(QString root)
 
 bool PostOffice::IsValidMailboxName(const QString &name)
 {
-    static const QRegularExpression valid(QStringLiteral("^[a-z0-9_-][a-z0-9._-]{0,63}$"));
+    static const QRegularExpression valid(QStringLiteral("\\A[a-z0-9_-][a-z0-9._-]{0,63}\\z"));
     return valid.match(name).hasMatch();
 }
 
