@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -64,6 +65,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
+        QFile::remove(ProfilesPath());  // each test starts without profiles, also when run in one process
         postOffice = m_folder.path() + QStringLiteral("/postoffice");
         auto scripted = std::make_unique<ScriptedMailPrompts>();
         prompts = scripted.get();
