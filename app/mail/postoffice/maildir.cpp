@@ -7,6 +7,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,12 +31,6 @@ const char *const Folders[] = {"new", "cur"};
     throw MailError(MailErrorNumber::Failure, what);
 }
 
-QByteArray IdOf(const char *fileName)
-{
-    const char *colon = strchr(fileName, ':');
-    return colon ? QByteArray(fileName, colon - fileName) : QByteArray(fileName);
-}
-
 bool HasReadFlag(const char *fileName)
 {
     const char *info = strstr(fileName, ":2,");
@@ -56,12 +51,14 @@ QDateTime ReceivedTime(const QByteArray &id, qint64 modified)
     }
     if (digits == 0 || digits > 12)
         seconds = modified;
-    return QDateTime::fromSecsSinceEpoch(seconds);
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
+// Message classes compare without regard to case; the stored one is kept trimmed.
 bool ClassMatches(const QByteArray &stored, const QByteArray &wanted)
 {
-    return wanted.isEmpty() || stored.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    return wanted.isEmpty()
+        || (stored.size() == wanted.size() && qstrnicmp(stored.constData(), wanted.constData(), wanted.size()) == 0);
 }
 
 class Fd
@@ -193,22 +190,66 @@ bool Maildir::readHeaders(int folder, const char *name, Cached &entry) const
 
 void Maildir::decode(Cached &entry)
 {
-    entry.subject = DecodeHeaderText(entry.rawSubject);
+    const QByteArray &id = entry.id;
+    MessageHeader &header = entry.header;
+    header.id = QString::fromUtf8(id);
+    header.subject = DecodeHeaderText(entry.rawSubject);
     const MimeAddress from = DecodeMailbox(entry.rawFrom);
+    header.originatorName = from.displayName.isEmpty() ? from.address : from.displayName;
+    header.originatorAddress = from.address;
+    header.received = ReceivedTime(id, entry.modified / 1000000000LL);
+    header.messageClass = QString::fromUtf8(entry.messageClass);
     entry.rawSubject.clear();
     entry.rawFrom.clear();
-    entry.originatorName = from.displayName.isEmpty() ? from.address : from.displayName;
-    entry.originatorAddress = from.address;
     entry.decoded = true;
+}
+
+Maildir::FolderStates Maildir::folderStates() const
+{
+    FolderStates states{};
+    for (int i = 0; i < 2; ++i) {
+        struct stat info{};
+        const QByteArray path = QFile::encodeName(m_path) + '/' + Folders[i];
+        if (::stat(path.constData(), &info) != 0)
+            return FolderStates{};
+        states[i] = FolderState{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
+                                info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+    }
+    return states;
 }
 
 QList<MessageHeader> Maildir::fetch(const QString &messageClass)
 {
     const QByteArray wanted = messageClass.trimmed().toUtf8();
-    QList<MessageHeader> found;
-    QHash<QString, qsizetype> position;  // a message renamed into cur/ during the listing is listed once
-    QHash<QString, Located> where;
+    // Every delivery, flag change, save in place and delete renames or unlinks in new/ or cur/,
+    // which changes that folder's time: with both times as they were, the listing is too.
+    const FolderStates before = folderStates();
+    if (m_snapshot.usable && m_snapshot.wanted == wanted && m_snapshot.folders == before) {
+        m_where = m_snapshot.where;
+        return m_snapshot.result;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 started = now.tv_sec * 1000000000LL + now.tv_nsec;
+    QList<MessageHeader> result = list(wanted);
+    // A folder changed during the listing, or so shortly before it that a second change could
+    // keep its time, is listed again next time.
+    constexpr qint64 Racy = 2000000000LL;
+    const bool settled = before.front().modified != 0 && folderStates() == before
+        && std::all_of(before.begin(), before.end(),
+                       [&](const FolderState &folder) { return folder.modified + Racy < started; });
+    m_snapshot = Snapshot{settled, wanted, before, result, m_where};
+    return result;
+}
+
+QList<MessageHeader> Maildir::list(const QByteArray &wanted)
+{
+    std::vector<MessageHeader> matches;
+    QHash<QString, Listed> where;
+    ++m_generation;
+    qsizetype seen = 0;
     for (const char *folderName : Folders) {
+        const bool inCur = folderName[0] == 'c';
         const QByteArray folderPath = QFile::encodeName(m_path) + '/' + folderName;
         const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0)
@@ -222,13 +263,15 @@ QList<MessageHeader> Maildir::fetch(const QString &messageClass)
             const char *name = item->d_name;
             if (name[0] == '.' || (item->d_type != DT_REG && item->d_type != DT_UNKNOWN))
                 continue;
-            const QByteArray id = IdOf(name);
-            auto cached = m_cache.find(id);
-            if (cached == m_cache.end() || cached->inode != item->d_ino) {
+            const char *colon = strchr(name, ':');
+            const QByteArray id = QByteArray::fromRawData(name, colon ? colon - name : qstrlen(name));
+            auto cached = m_cache.find(item->d_ino);
+            if (cached == m_cache.end() || cached->id != id) {
                 Cached entry;
                 if (!readHeaders(folder, name, entry))
                     continue;
-                cached = m_cache.insert(id, entry);
+                entry.id = QByteArray(id.constData(), id.size());
+                cached = m_cache.insert(entry.inode, entry);
             } else if (ClassMatches(cached->messageClass, wanted)) {
                 // A save in place brings a new file; make sure this is still the one remembered.
                 struct stat info{};
@@ -239,37 +282,42 @@ QList<MessageHeader> Maildir::fetch(const QString &messageClass)
                     Cached entry;
                     if (!readHeaders(folder, name, entry))
                         continue;
-                    *cached = entry;
+                    entry.id = cached->id;
+                    m_cache.erase(cached);
+                    cached = m_cache.insert(entry.inode, entry);
                 }
             }
+            cached->generation = m_generation;
+            ++seen;
             if (!ClassMatches(cached->messageClass, wanted))
                 continue;
             if (!cached->decoded)
                 decode(*cached);
-
-            MessageHeader header;
-            header.id = QString::fromUtf8(id);
-            header.subject = cached->subject;
-            header.received = ReceivedTime(id, cached->modified / 1000000000LL);
-            header.read = folderName[0] == 'c' && HasReadFlag(name);
-            header.originatorName = cached->originatorName;
-            header.originatorAddress = cached->originatorAddress;
-            header.messageClass = QString::fromUtf8(cached->messageClass);
-            where.insert(header.id, Located{QLatin1String(folderName), QFile::decodeName(name)});
-            if (const auto seen = position.constFind(header.id); seen != position.constEnd()) {
-                found[*seen] = header;
-            } else {
-                position.insert(header.id, found.size());
-                found.append(header);
+            // A message renamed into cur/ while new/ was listed is listed once, as it is now.
+            const bool read = inCur && HasReadFlag(name);
+            if (const auto listed = where.find(cached->header.id); listed != where.end()) {
+                *listed = Listed{inCur, QByteArray(name), listed->match};
+                matches[listed->match].read = read;
+                continue;
             }
+            where.insert(cached->header.id, Listed{inCur, QByteArray(name), matches.size()});
+            matches.push_back(cached->header);
+            matches.back().read = read;
         }
         ::closedir(listing);
     }
-    std::sort(found.begin(), found.end(), [](const MessageHeader &a, const MessageHeader &b) {
-        return a.received != b.received ? a.received < b.received : a.id < b.id;
+    std::sort(matches.begin(), matches.end(), [](const MessageHeader &a, const MessageHeader &b) {
+        const qint64 left = a.received.toSecsSinceEpoch();
+        const qint64 right = b.received.toSecsSinceEpoch();
+        return left != right ? left < right : a.id < b.id;
     });
     m_where = std::move(where);
-    return found;
+    // Forget files that have gone, once they outnumber the ones still there.
+    if (m_cache.size() > 2 * seen + 64) {
+        for (auto entry = m_cache.begin(); entry != m_cache.end();)
+            entry = entry->generation == m_generation ? std::next(entry) : m_cache.erase(entry);
+    }
+    return QList<MessageHeader>(std::make_move_iterator(matches.begin()), std::make_move_iterator(matches.end()));
 }
 
 Maildir::Located Maildir::locate(const QString &id)
@@ -281,8 +329,11 @@ Maildir::Located Maildir::locate(const QString &id)
         return ::lstat(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData(), &info) == 0
             && S_ISREG(info.st_mode);
     };
-    if (const auto hint = m_where.constFind(id); hint != m_where.constEnd() && exists(*hint))
-        return *hint;
+    if (const auto hint = m_where.constFind(id); hint != m_where.constEnd()) {
+        const Located listed{hint->inCur ? QStringLiteral("cur") : QStringLiteral("new"), QFile::decodeName(hint->fileName)};
+        if (exists(listed))
+            return listed;
+    }
     if (const Located fresh{QStringLiteral("new"), id}; exists(fresh))
         return fresh;
     const QString prefix = id + QLatin1Char(':');
@@ -332,7 +383,7 @@ void Maildir::markRead(const QString &id)
         const Located target{QStringLiteral("cur"), id + QStringLiteral(":2,") + flags};
         if (::rename(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData(),
                      QFile::encodeName(m_path + QLatin1Char('/') + target.filePath()).constData()) == 0) {
-            m_where.insert(id, target);
+            m_where.insert(id, Listed{true, QFile::encodeName(target.fileName), 0});
             return;
         }
         m_where.remove(id);  // moved by another copy meanwhile: look again
@@ -362,7 +413,6 @@ void Maildir::remove(const QString &id)
         const Located place = locate(id);
         if (::unlink(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData()) == 0) {
             m_where.remove(id);
-            m_cache.remove(id.toUtf8());
             return;
         }
         m_where.remove(id);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <sys/types.h>
 
@@ -45,7 +46,14 @@ private:
         QString fileName;
         QString filePath() const;
     };
+    struct Listed {
+        bool inCur = false;
+        QByteArray fileName;
+        std::size_t match = 0;  // position in the fetch that listed it
+    };
     struct Cached {
+        QByteArray id;
+        quint64 generation = 0;  // the last fetch that listed it
         ino_t inode = 0;
         qint64 modified = 0;
         qint64 size = 0;
@@ -53,16 +61,35 @@ private:
         QByteArray rawSubject;  // as the file has them, until decoded
         QByteArray rawFrom;
         bool decoded = false;
-        QString subject;
-        QString originatorName;
-        QString originatorAddress;
+        MessageHeader header;  // once decoded; the read flag comes from the file name
     };
 
+    struct FolderState {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 modified = 0;
+        bool operator==(const FolderState &) const = default;
+    };
+    using FolderStates = std::array<FolderState, 2>;  // new/, cur/
+    struct Snapshot {
+        bool usable = false;
+        QByteArray wanted;
+        FolderStates folders{};
+        QList<MessageHeader> result;
+        QHash<QString, Listed> where;
+    };
+
+    FolderStates folderStates() const;
+    QList<MessageHeader> list(const QByteArray &wanted);
     Located locate(const QString &id);
     bool readHeaders(int folder, const char *name, Cached &entry) const;
     static void decode(Cached &entry);
 
     QString m_path;
-    QHash<QByteArray, Cached> m_cache;           // by identifier
-    QHash<QString, Located> m_where;             // by identifier, from the last fetch
+    // By inode: a message renamed to change its flags keeps its inode, a message saved in place
+    // is a new file with a new one.
+    QHash<quint64, Cached> m_cache;
+    quint64 m_generation = 0;
+    Snapshot m_snapshot;  // the last fetch, while neither folder has changed
+    QHash<QString, Listed> m_where;              // by identifier, from the last fetch
 };
