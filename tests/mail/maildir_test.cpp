@@ -90,3 +90,20 @@ TEST_F(RepeatedFetch, SeesEveryChangeOfAnotherCopy)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RepeatedFetch, ASaveLeavesOneFileWhenAnotherCopyMovedTheOldOne)
+{
+    Maildir box(path);
+    const QString id = box.deliver(message(QStringLiteral("PHONE: one\t1")));
+    // As left by another copy marking the message read while this one was saving.
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("/new/") + id, path + QStringLiteral("/cur/") + id + QStringLiteral(":2,S")));
+    box.replace(id, ReplaceSubjectAndNoteText(box.read(id), QStringLiteral("PHONE: saved\t1"), QStringLiteral("m")));
+    EXPECT_EQ(subjects(box), QStringList{QStringLiteral("PHONE: saved\t1 (read)")});
+    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("new")).isEmpty());
+    EXPECT_EQ(filesIn(QStringLiteral("bob"), QStringLiteral("cur")).size(), 1);
+    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("tmp")).isEmpty());
+}
+
+} // namespace

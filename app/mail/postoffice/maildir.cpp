@@ -405,6 +405,37 @@ void Maildir::replace(const QString &id, const QByteArray &message)
         ::unlink(temporary.constData());
         Fail(QStringLiteral("The message cannot be saved"));
     }
+    // Another copy may have renamed the old file (a read flag) just before: the saved text then
+    // takes that file's place too, so that only the new text is left under the identifier.
+    Located saved = place;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<Located> other = otherFileOf(id, saved);
+        if (!other)
+            break;
+        const QByteArray from = QFile::encodeName(m_path + QLatin1Char('/') + saved.filePath());
+        const QByteArray to = QFile::encodeName(m_path + QLatin1Char('/') + other->filePath());
+        if (::rename(from.constData(), to.constData()) != 0)
+            break;
+        saved = *other;
+    }
+}
+
+std::optional<Maildir::Located> Maildir::otherFileOf(const QString &id, const Located &besides) const
+{
+    const QString prefix = id + QLatin1Char(':');
+    const auto isOther = [&](const Located &place) {
+        return place.folder != besides.folder || place.fileName != besides.fileName;
+    };
+    struct stat info{};
+    const Located fresh{QStringLiteral("new"), id};
+    if (isOther(fresh) && ::lstat(QFile::encodeName(m_path + QStringLiteral("/new/") + id).constData(), &info) == 0)
+        return fresh;
+    const QStringList current = QDir(m_path + QStringLiteral("/cur")).entryList(QDir::Files | QDir::System);
+    for (const QString &name : current) {
+        if (name.startsWith(prefix) && isOther(Located{QStringLiteral("cur"), name}))
+            return Located{QStringLiteral("cur"), name};
+    }
+    return std::nullopt;
 }
 
 void Maildir::remove(const QString &id)

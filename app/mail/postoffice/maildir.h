@@ -82,6 +82,7 @@ private:
     FolderStates folderStates() const;
     QList<MessageHeader> list(const QByteArray &wanted);
     Located locate(const QString &id);
+    std::optional<Located> otherFileOf(const QString &id, const Located &besides) const;
     bool readHeaders(int folder, const char *name, Cached &entry) const;
     static void decode(Cached &entry);
 
