@@ -83,6 +83,7 @@ TEST_F(RoundTrip, NoteTextComesBackByteForByte)
         {"CR LF lines", QStringLiteral("one\r\ntwo\r\nthree\r\n")},
         {"a TAB", QStringLiteral("before\tafter")},
         {"non-ASCII", QString::fromUtf8("Grüße, Ålesund, 東京, Зоя")},
+        {"Latin-1 letters only", QString::fromUtf8("Grüße aus Köln")},
         {"a lone dot line", QStringLiteral("first\r\n.\r\nlast")},
         {"a 2,000-character line", QString(2000, QLatin1Char('x'))},
         {"no final line break", QStringLiteral("ends here")},
@@ -200,6 +201,20 @@ TEST_F(RoundTrip, AMessageGoneFromTheStoreFailsWithAMailError)
     }
     EXPECT_THROW(bob->messages.Delete(), MailError);
     EXPECT_EQ(bob->messages.MsgCount(), 1) << "a failed delete leaves the set as it was";
+}
+
+TEST_F(RoundTrip, OnlyTheComposedMessageCanBeChangedAndOnlyACopySaved)
+{
+    SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
+    fetchOne(*bob);
+    EXPECT_THROW(bob->messages.SetMsgSubject(QStringLiteral("x")), MailError);
+    EXPECT_THROW(bob->messages.SetMsgNoteText(QStringLiteral("x")), MailError);
+    EXPECT_THROW(bob->messages.SetMsgIndex(1), MailError);
+    bob->messages.Compose();
+    bob->messages.SetMsgSubject(QStringLiteral("x"));
+    EXPECT_THROW(bob->messages.Save(), MailError) << "a new message has no stored message to replace";
+    bob->messages.SetMsgIndex(0);
+    EXPECT_EQ(bob->messages.MsgSubject(), QStringLiteral("PHONE: a\t1"));
 }
 
 TEST_F(RoundTrip, OperationsWithoutASessionFail)

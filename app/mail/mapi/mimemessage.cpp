@@ -66,9 +66,14 @@ void SetEncodedSubject(GMimeMessage *message, const QString &subject)
         g_mime_header_set_raw_value(header, EncodedWords(subject).constData());
 }
 
+// The text as UTF-8 bytes, exactly: GMime's own text setter would pick the narrowest charset
+// (Latin-1 for "Grüße") and convert to it.
 void SetBase64Text(GMimeTextPart *part, const QString &text)
 {
-    g_mime_text_part_set_text(part, utf8(text).constData());
+    const QByteArray bytes = utf8(text);
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), bytes.size()));
+    GRef<GMimeDataWrapper> content(g_mime_data_wrapper_new_with_stream(stream.p, GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(GMIME_PART(part), content.p);
     g_mime_text_part_set_charset(part, "utf-8");
     g_mime_part_set_content_encoding(GMIME_PART(part), GMIME_CONTENT_ENCODING_BASE64);
 }
