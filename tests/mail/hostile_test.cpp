@@ -108,6 +108,24 @@ TEST_F(Hostile, FilesThatAreNotMailAreListedOrSkippedWithoutACrash)
     EXPECT_EQ(set.MsgCount(), ids.size());
 }
 
+TEST_F(Hostile, SavingAMessageCutOffInItsHeadersKeepsTheNewSubject)
+{
+    drop(QStringLiteral("bob"), QStringLiteral("new/2000.cut"),
+         "X-Message-Class: IPM.QVRRingwell.PhoneMsg\nFrom: Someone <someone@postoffice>\nX-Last:");
+    MapiMessages &set = bob->messages;
+    set.SetFetchMsgType(Phone);
+    set.Fetch();
+    ASSERT_EQ(set.MsgCount(), 1);
+    set.Copy();
+    set.SetMsgSubject(QStringLiteral("PHONE: saved\t1"));
+    set.SetMsgNoteText(QStringLiteral("note"));
+    set.Save();
+    set.Fetch();
+    ASSERT_EQ(set.MsgCount(), 1);
+    EXPECT_EQ(set.MsgSubject(), QStringLiteral("PHONE: saved\t1"));
+    EXPECT_EQ(set.MsgNoteText(), QStringLiteral("note"));
+}
+
 TEST_F(Hostile, MailboxNamesThatCouldLeadOutsideAreRefused)
 {
     const struct {

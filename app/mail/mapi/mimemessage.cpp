@@ -78,6 +78,22 @@ void SetBase64Text(GMimeTextPart *part, const QString &text)
     g_mime_part_set_content_encoding(GMIME_PART(part), GMIME_CONTENT_ENCODING_BASE64);
 }
 
+// A header read from the last line of a file that ends without a line break keeps a value
+// without one, and GMime would write the next header onto the same line.
+void EndHeaderLines(GMimeObject *object)
+{
+    if (!object)
+        return;
+    GMimeHeaderList *headers = g_mime_object_get_header_list(object);
+    const int count = g_mime_header_list_get_count(headers);
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader *header = g_mime_header_list_get_header_at(headers, i);
+        const char *raw = g_mime_header_get_raw_value(header);
+        if (raw && (!*raw || raw[strlen(raw) - 1] != '\n'))
+            g_mime_header_set_raw_value(header, (QByteArray(raw) + '\n').constData());
+    }
+}
+
 QByteArray Serialize(GMimeMessage *message)
 {
     GRef<GMimeStream> stream(g_mime_stream_mem_new());
@@ -172,9 +188,11 @@ QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &su
     GRef<GMimeMessage> message(Parse(stored));
     if (!message.p)
         throw MailError(MailErrorNumber::Failure, QStringLiteral("The stored message cannot be read"));
+    EndHeaderLines(GMIME_OBJECT(message.p));
     SetEncodedSubject(message.p, subject);
     GMimeTextPart *part = FirstTextPart(g_mime_message_get_mime_part(message.p));
     if (part) {
+        EndHeaderLines(GMIME_OBJECT(part));
         SetBase64Text(part, noteText);
     } else {
         GRef<GMimeTextPart> body(g_mime_text_part_new_with_subtype("plain"));
