@@ -108,22 +108,37 @@ TEST_F(Hostile, FilesThatAreNotMailAreListedOrSkippedWithoutACrash)
     EXPECT_EQ(set.MsgCount(), ids.size());
 }
 
-TEST_F(Hostile, SavingAMessageCutOffInItsHeadersKeepsTheNewSubject)
+TEST_F(Hostile, SavingAnOddMessageInPlaceKeepsTheNewSubjectAndNote)
 {
-    drop(QStringLiteral("bob"), QStringLiteral("new/2000.cut"),
-         "X-Message-Class: IPM.QVRRingwell.PhoneMsg\nFrom: Someone <someone@postoffice>\nX-Last:");
+    const QByteArray head = "X-Message-Class: IPM.QVRRingwell.PhoneMsg\nFrom: Someone <someone@postoffice>\n";
+    const struct {
+        const char *what;
+        QByteArray stored;
+    } rows[] = {
+        {"cut off in its headers", head + "X-Last:"},
+        {"no body", head + "\n"},
+        {"a content type that does not parse", head + "Content-Type:\x9a\x9a multipart\xda\xdat/mixed; boundary=b\n\n--b\nx\n--b--\n"},
+        {"a Latin-1 part in a multipart",
+         head + "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain; charset=iso-8859-1\n"
+                "Content-Transfer-Encoding: quoted-printable\n\nGr=FC=DFe\n--b--\n"},
+        {"an HTML body", head + "Content-Type: text/html\n\n<p>hi</p>"},
+    };
     MapiMessages &set = bob->messages;
     set.SetFetchMsgType(Phone);
-    set.Fetch();
-    ASSERT_EQ(set.MsgCount(), 1);
-    set.Copy();
-    set.SetMsgSubject(QStringLiteral("PHONE: saved\t1"));
-    set.SetMsgNoteText(QStringLiteral("note"));
-    set.Save();
-    set.Fetch();
-    ASSERT_EQ(set.MsgCount(), 1);
-    EXPECT_EQ(set.MsgSubject(), QStringLiteral("PHONE: saved\t1"));
-    EXPECT_EQ(set.MsgNoteText(), QStringLiteral("note"));
+    for (const auto &row : rows) {
+        drop(QStringLiteral("bob"), QStringLiteral("new/2000.odd"), row.stored);
+        set.Fetch();
+        ASSERT_EQ(set.MsgCount(), 1) << row.what;
+        set.Copy();
+        set.SetMsgSubject(QString::fromUtf8("PHONE: saved ü\t1"));
+        set.SetMsgNoteText(QString::fromUtf8("Grüße\r\nnote"));
+        set.Save();
+        set.Fetch();
+        ASSERT_EQ(set.MsgCount(), 1) << row.what;
+        EXPECT_EQ(set.MsgSubject(), QString::fromUtf8("PHONE: saved ü\t1")) << row.what;
+        EXPECT_EQ(set.MsgNoteText(), QString::fromUtf8("Grüße\r\nnote")) << row.what;
+        set.Delete();
+    }
 }
 
 TEST_F(Hostile, MailboxNamesThatCouldLeadOutsideAreRefused)

@@ -74,6 +74,9 @@ void SetBase64Text(GMimeTextPart *part, const QString &text)
     GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), bytes.size()));
     GRef<GMimeDataWrapper> content(g_mime_data_wrapper_new_with_stream(stream.p, GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(GMIME_PART(part), content.p);
+    // The note text is plain text, whatever the part said it was (or failed to say).
+    GRef<GMimeContentType> type(g_mime_content_type_new("text", "plain"));
+    g_mime_object_set_content_type(GMIME_OBJECT(part), type.p);
     g_mime_text_part_set_charset(part, "utf-8");
     g_mime_part_set_content_encoding(GMIME_PART(part), GMIME_CONTENT_ENCODING_BASE64);
 }
