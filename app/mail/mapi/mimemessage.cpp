@@ -81,22 +81,6 @@ void SetBase64Text(GMimeTextPart *part, const QString &text)
     g_mime_part_set_content_encoding(GMIME_PART(part), GMIME_CONTENT_ENCODING_BASE64);
 }
 
-// A header read from the last line of a file that ends without a line break keeps a value
-// without one, and GMime would write the next header onto the same line.
-void EndHeaderLines(GMimeObject *object)
-{
-    if (!object)
-        return;
-    GMimeHeaderList *headers = g_mime_object_get_header_list(object);
-    const int count = g_mime_header_list_get_count(headers);
-    for (int i = 0; i < count; ++i) {
-        GMimeHeader *header = g_mime_header_list_get_header_at(headers, i);
-        const char *raw = g_mime_header_get_raw_value(header);
-        if (raw && (!*raw || raw[strlen(raw) - 1] != '\n'))
-            g_mime_header_set_raw_value(header, (QByteArray(raw) + '\n').constData());
-    }
-}
-
 QByteArray Serialize(GMimeMessage *message)
 {
     GRef<GMimeStream> stream(g_mime_stream_mem_new());
@@ -185,24 +169,40 @@ QByteArray BuildMimeMessage(const MimeFields &fields)
     return Serialize(message.p);
 }
 
+QList<MimeAddress> MailboxesOf(InternetAddressList *list)
+{
+    QList<MimeAddress> mailboxes;
+    const int count = list ? internet_address_list_length(list) : 0;
+    for (int i = 0; i < count; ++i) {
+        InternetAddress *address = internet_address_list_get_address(list, i);
+        if (!INTERNET_ADDRESS_IS_MAILBOX(address))
+            continue;
+        mailboxes.append(MimeAddress{QString::fromUtf8(internet_address_get_name(address)),
+                                     QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)))});
+    }
+    return mailboxes;
+}
+
 QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &subject,
                                      const QString &noteText)
 {
+    // The message is built anew from what identifies it (sender, recipients, date, identifier,
+    // class): whatever shape the stored file had, the saved one is well formed.
     GRef<GMimeMessage> message(Parse(stored));
     if (!message.p)
         throw MailError(MailErrorNumber::Failure, QStringLiteral("The stored message cannot be read"));
-    EndHeaderLines(GMIME_OBJECT(message.p));
-    SetEncodedSubject(message.p, subject);
-    GMimeTextPart *part = FirstTextPart(g_mime_message_get_mime_part(message.p));
-    if (part) {
-        EndHeaderLines(GMIME_OBJECT(part));
-        SetBase64Text(part, noteText);
-    } else {
-        GRef<GMimeTextPart> body(g_mime_text_part_new_with_subtype("plain"));
-        SetBase64Text(body.p, noteText);
-        g_mime_message_set_mime_part(message.p, GMIME_OBJECT(body.p));
-    }
-    return Serialize(message.p);
+    MimeFields fields;
+    const QList<MimeAddress> from = MailboxesOf(g_mime_message_get_from(message.p));
+    if (!from.isEmpty())
+        fields.from = from.first();
+    fields.to = MailboxesOf(g_mime_message_get_to(message.p));
+    fields.subject = subject;
+    fields.noteText = noteText;
+    fields.messageClass = QString::fromUtf8(g_mime_object_get_header(GMIME_OBJECT(message.p), ClassHeader)).trimmed();
+    GDateTime *date = g_mime_message_get_date(message.p);
+    fields.date = date ? QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date)) : QDateTime::currentDateTime();
+    fields.messageId = QString::fromUtf8(g_mime_message_get_message_id(message.p));
+    return BuildMimeMessage(fields);
 }
 
 QString NoteTextOf(const QByteArray &stored)

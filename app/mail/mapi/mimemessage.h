@@ -29,7 +29,8 @@ struct MimeFields {
 
 QByteArray BuildMimeMessage(const MimeFields &fields);
 
-// The stored message with a new subject and note text; every other header is kept.
+// The stored message with a new subject and note text, and its sender, recipients, date,
+// identifier and class.
 // Throws MailError when the stored text is not a message GMime can read.
 QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &subject,
                                      const QString &noteText);
