@@ -45,7 +45,11 @@ QList<MessageHeader> PostOfficeBackend::fetch(const QString &messageClass)
 QString PostOfficeBackend::readNoteText(const QString &id)
 {
     const QString text = NoteTextOf(m_inbox.read(id));
-    m_inbox.markRead(id);
+    try {
+        m_inbox.markRead(id);
+    } catch (const MailError &) {
+        // The text was read; a flag that cannot be set (a read-only share) must not hide it.
+    }
     return text;
 }
 
