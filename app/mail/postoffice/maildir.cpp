@@ -204,120 +204,136 @@ void Maildir::decode(Cached &entry)
     entry.decoded = true;
 }
 
-Maildir::FolderStates Maildir::folderStates() const
+Maildir::FolderState Maildir::folderState(int index) const
 {
-    FolderStates states{};
-    for (int i = 0; i < 2; ++i) {
-        struct stat info{};
-        const QByteArray path = QFile::encodeName(m_path) + '/' + Folders[i];
-        if (::stat(path.constData(), &info) != 0)
-            return FolderStates{};
-        states[i] = FolderState{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
-                                info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
-    }
-    return states;
+    struct stat info{};
+    const QByteArray path = QFile::encodeName(m_path) + '/' + Folders[index];
+    if (::stat(path.constData(), &info) != 0)
+        return FolderState{};
+    return FolderState{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
+                       info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
 QList<MessageHeader> Maildir::fetch(const QString &messageClass)
 {
     const QByteArray wanted = messageClass.trimmed().toUtf8();
-    // Every delivery, flag change, save in place and delete renames or unlinks in new/ or cur/,
-    // which changes that folder's time: with both times as they were, the listing is too.
-    const FolderStates before = folderStates();
-    if (m_snapshot.usable && m_snapshot.wanted == wanted && m_snapshot.folders == before) {
-        m_where = m_snapshot.where;
-        return m_snapshot.result;
-    }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const qint64 started = now.tv_sec * 1000000000LL + now.tv_nsec;
-    QList<MessageHeader> result = list(wanted);
-    // A folder changed during the listing, or so shortly before it that a second change could
-    // keep its time, is listed again next time.
-    constexpr qint64 Racy = 2000000000LL;
-    const bool settled = before.front().modified != 0 && folderStates() == before
-        && std::all_of(before.begin(), before.end(),
-                       [&](const FolderState &folder) { return folder.modified + Racy < started; });
-    m_snapshot = Snapshot{settled, wanted, before, result, m_where};
-    return result;
-}
-
-QList<MessageHeader> Maildir::list(const QByteArray &wanted)
-{
-    std::vector<MessageHeader> matches;
-    QHash<QString, Listed> where;
     ++m_generation;
     qsizetype seen = 0;
-    for (const char *folderName : Folders) {
-        const bool inCur = folderName[0] == 'c';
-        const QByteArray folderPath = QFile::encodeName(m_path) + '/' + folderName;
-        const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            Fail(QStringLiteral("The mailbox %1 cannot be read").arg(m_path));
-        DIR *listing = ::fdopendir(folder);
-        if (!listing) {
-            ::close(folder);
-            Fail(QStringLiteral("The mailbox %1 cannot be read").arg(m_path));
+    bool listedBoth = true;
+    for (int i = 0; i < 2; ++i) {
+        // Every delivery, flag change, save in place and delete renames or unlinks in new/ or
+        // cur/, which changes that folder's time: with its time as it was, its listing is too.
+        FolderListing &listing = m_listings[i];
+        const FolderState state = folderState(i);
+        if (listing.usable && listing.wanted == wanted && listing.state == state) {
+            listedBoth = false;
+            continue;
         }
-        while (const dirent *item = ::readdir(listing)) {
-            const char *name = item->d_name;
-            if (name[0] == '.' || (item->d_type != DT_REG && item->d_type != DT_UNKNOWN))
-                continue;
-            const char *colon = strchr(name, ':');
-            const QByteArray id = QByteArray::fromRawData(name, colon ? colon - name : qstrlen(name));
-            auto cached = m_cache.find(item->d_ino);
-            if (cached == m_cache.end() || cached->id != id) {
-                Cached entry;
-                if (!readHeaders(folder, name, entry))
-                    continue;
-                entry.id = QByteArray(id.constData(), id.size());
-                cached = m_cache.insert(entry.inode, entry);
-            } else if (ClassMatches(cached->messageClass, wanted)) {
-                // A save in place brings a new file; make sure this is still the one remembered.
-                struct stat info{};
-                if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                const qint64 modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-                if (info.st_ino != cached->inode || modified != cached->modified || info.st_size != cached->size) {
-                    Cached entry;
-                    if (!readHeaders(folder, name, entry))
-                        continue;
-                    entry.id = cached->id;
-                    m_cache.erase(cached);
-                    cached = m_cache.insert(entry.inode, entry);
-                }
-            }
-            cached->generation = m_generation;
-            ++seen;
-            if (!ClassMatches(cached->messageClass, wanted))
-                continue;
-            if (!cached->decoded)
-                decode(*cached);
-            // A message renamed into cur/ while new/ was listed is listed once, as it is now.
-            const bool read = inCur && HasReadFlag(name);
-            if (const auto listed = where.find(cached->header.id); listed != where.end()) {
-                *listed = Listed{inCur, QByteArray(name), listed->match};
-                matches[listed->match].read = read;
-                continue;
-            }
-            where.insert(cached->header.id, Listed{inCur, QByteArray(name), matches.size()});
-            matches.push_back(cached->header);
-            matches.back().read = read;
-        }
-        ::closedir(listing);
+        seen += listFolder(i, wanted, listing);
+        // A folder changed during the listing, or so shortly before it that a second change
+        // could keep its time, is listed again next time.
+        constexpr qint64 Racy = 2000000000LL;
+        listing.wanted = wanted;
+        listing.state = state;
+        listing.usable = state.modified != 0 && folderState(i) == state && state.modified + Racy < started;
     }
-    std::sort(matches.begin(), matches.end(), [](const MessageHeader &a, const MessageHeader &b) {
+
+    QList<MessageHeader> found;
+    found.reserve(static_cast<qsizetype>(m_listings[0].headers.size() + m_listings[1].headers.size()));
+    found.append(QList<MessageHeader>(m_listings[0].headers.begin(), m_listings[0].headers.end()));
+    for (const MessageHeader &header : m_listings[1].headers) {
+        // Renamed into cur/ while new/ was listed: listed once, as it is now.
+        if (const auto early = m_listings[0].where.constFind(header.id); early != m_listings[0].where.constEnd())
+            found[static_cast<qsizetype>(early->match)] = header;
+        else
+            found.append(header);
+    }
+    std::sort(found.begin(), found.end(), [](const MessageHeader &a, const MessageHeader &b) {
         const qint64 left = a.received.toSecsSinceEpoch();
         const qint64 right = b.received.toSecsSinceEpoch();
         return left != right ? left < right : a.id < b.id;
     });
-    m_where = std::move(where);
     // Forget files that have gone, once they outnumber the ones still there.
-    if (m_cache.size() > 2 * seen + 64) {
+    if (listedBoth && m_cache.size() > 2 * seen + 64) {
         for (auto entry = m_cache.begin(); entry != m_cache.end();)
             entry = entry->generation == m_generation ? std::next(entry) : m_cache.erase(entry);
     }
-    return QList<MessageHeader>(std::make_move_iterator(matches.begin()), std::make_move_iterator(matches.end()));
+    return found;
+}
+
+qsizetype Maildir::listFolder(int index, const QByteArray &wanted, FolderListing &listing)
+{
+    listing.headers.clear();
+    listing.where.clear();
+    const bool inCur = index == 1;
+    const QByteArray folderPath = QFile::encodeName(m_path) + '/' + Folders[index];
+    const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        Fail(QStringLiteral("The mailbox %1 cannot be read").arg(m_path));
+    DIR *entries = ::fdopendir(folder);
+    if (!entries) {
+        ::close(folder);
+        Fail(QStringLiteral("The mailbox %1 cannot be read").arg(m_path));
+    }
+    qsizetype seen = 0;
+    while (const dirent *item = ::readdir(entries)) {
+        const char *name = item->d_name;
+        if (name[0] == '.' || (item->d_type != DT_REG && item->d_type != DT_UNKNOWN))
+            continue;
+        const char *colon = strchr(name, ':');
+        const QByteArray id = QByteArray::fromRawData(name, colon ? colon - name : qstrlen(name));
+        auto cached = m_cache.find(item->d_ino);
+        if (cached == m_cache.end() || cached->id != id) {
+            Cached entry;
+            if (!readHeaders(folder, name, entry))
+                continue;
+            entry.id = QByteArray(id.constData(), id.size());
+            cached = m_cache.insert(entry.inode, entry);
+        } else if (ClassMatches(cached->messageClass, wanted)) {
+            // A save in place brings a new file; make sure this is still the one remembered.
+            struct stat info{};
+            if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            const qint64 modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+            if (info.st_ino != cached->inode || modified != cached->modified || info.st_size != cached->size) {
+                Cached entry;
+                if (!readHeaders(folder, name, entry))
+                    continue;
+                entry.id = cached->id;
+                m_cache.erase(cached);
+                cached = m_cache.insert(entry.inode, entry);
+            }
+        }
+        cached->generation = m_generation;
+        ++seen;
+        if (!ClassMatches(cached->messageClass, wanted))
+            continue;
+        if (!cached->decoded)
+            decode(*cached);
+        const bool read = inCur && HasReadFlag(name);
+        // Two names of one message (a flag change under way): the later one counts.
+        if (const auto listed = listing.where.find(cached->header.id); listed != listing.where.end()) {
+            *listed = Listed{inCur, QByteArray(name), listed->match};
+            listing.headers[listed->match].read = read;
+            continue;
+        }
+        listing.where.insert(cached->header.id, Listed{inCur, QByteArray(name), listing.headers.size()});
+        listing.headers.push_back(cached->header);
+        listing.headers.back().read = read;
+    }
+    ::closedir(entries);
+    return seen;
+}
+
+void Maildir::forget(const QString &id)
+{
+    for (FolderListing &listing : m_listings) {
+        if (listing.where.remove(id) > 0)
+            listing.usable = false;
+    }
 }
 
 Maildir::Located Maildir::locate(const QString &id)
@@ -329,10 +345,12 @@ Maildir::Located Maildir::locate(const QString &id)
         return ::lstat(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData(), &info) == 0
             && S_ISREG(info.st_mode);
     };
-    if (const auto hint = m_where.constFind(id); hint != m_where.constEnd()) {
-        const Located listed{hint->inCur ? QStringLiteral("cur") : QStringLiteral("new"), QFile::decodeName(hint->fileName)};
-        if (exists(listed))
-            return listed;
+    for (const FolderListing &listing : m_listings) {
+        if (const auto hint = listing.where.constFind(id); hint != listing.where.constEnd()) {
+            const Located listed{hint->inCur ? QStringLiteral("cur") : QStringLiteral("new"), QFile::decodeName(hint->fileName)};
+            if (exists(listed))
+                return listed;
+        }
     }
     if (const Located fresh{QStringLiteral("new"), id}; exists(fresh))
         return fresh;
@@ -383,10 +401,10 @@ void Maildir::markRead(const QString &id)
         const Located target{QStringLiteral("cur"), id + QStringLiteral(":2,") + flags};
         if (::rename(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData(),
                      QFile::encodeName(m_path + QLatin1Char('/') + target.filePath()).constData()) == 0) {
-            m_where.insert(id, Listed{true, QFile::encodeName(target.fileName), 0});
+            forget(id);
             return;
         }
-        m_where.remove(id);  // moved by another copy meanwhile: look again
+        forget(id);  // moved by another copy meanwhile: look again
     }
     Fail(QStringLiteral("The message cannot be marked as read"));
 }
@@ -443,10 +461,10 @@ void Maildir::remove(const QString &id)
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Located place = locate(id);
         if (::unlink(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData()) == 0) {
-            m_where.remove(id);
+            forget(id);
             return;
         }
-        m_where.remove(id);
+        forget(id);
     }
     Fail(QStringLiteral("The message cannot be deleted"));
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 #include <sys/types.h>
 
 #include "mail/mapi/mailbackend.h"
@@ -70,17 +71,18 @@ private:
         qint64 modified = 0;
         bool operator==(const FolderState &) const = default;
     };
-    using FolderStates = std::array<FolderState, 2>;  // new/, cur/
-    struct Snapshot {
+    // The last listing of one folder, kept while the folder's time stays as it was.
+    struct FolderListing {
         bool usable = false;
         QByteArray wanted;
-        FolderStates folders{};
-        QList<MessageHeader> result;
-        QHash<QString, Listed> where;
+        FolderState state;
+        std::vector<MessageHeader> headers;
+        QHash<QString, Listed> where;  // by identifier
     };
 
-    FolderStates folderStates() const;
-    QList<MessageHeader> list(const QByteArray &wanted);
+    FolderState folderState(int index) const;
+    qsizetype listFolder(int index, const QByteArray &wanted, FolderListing &listing);
+    void forget(const QString &id);
     Located locate(const QString &id);
     std::optional<Located> otherFileOf(const QString &id, const Located &besides) const;
     bool readHeaders(int folder, const char *name, Cached &entry) const;
@@ -91,6 +93,5 @@ private:
     // is a new file with a new one.
     QHash<quint64, Cached> m_cache;
     quint64 m_generation = 0;
-    Snapshot m_snapshot;  // the last fetch, while neither folder has changed
-    QHash<QString, Listed> m_where;              // by identifier, from the last fetch
+    std::array<FolderListing, 2> m_listings;  // new/, cur/
 };
