@@ -1,0 +1,82 @@
+#include "mail/mapi/logondialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+LogonDialog::LogonDialog(QWidget *parent)
+    : QDialog(parent)
+    , m_profile(new QComboBox(this))
+    , m_displayName(new QLineEdit(this))
+    , m_password(new QLineEdit(this))
+    , m_passwordLabel(new QLabel(tr("&Password:"), this))
+    , m_problem(new QLabel(this))
+{
+    setWindowTitle(tr("Sign On to Mail"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_problem->setWordWrap(true);
+    m_problem->hide();
+
+    auto *form = new QFormLayout;
+    auto *profileLabel = new QLabel(tr("P&rofile:"), this);
+    profileLabel->setBuddy(m_profile);
+    auto *nameLabel = new QLabel(tr("&Name:"), this);
+    nameLabel->setBuddy(m_displayName);
+    m_passwordLabel->setBuddy(m_password);
+    form->addRow(profileLabel, m_profile);
+    form->addRow(nameLabel, m_displayName);
+    form->addRow(m_passwordLabel, m_password);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_profile, &QComboBox::currentIndexChanged, this, &LogonDialog::showProfile);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_problem);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    setPasswordNeeded(false);
+}
+
+void LogonDialog::setProfiles(const QList<MailProfile> &profiles, const QString &current)
+{
+    m_profiles = profiles;
+    m_profile->clear();
+    int selected = 0;
+    for (int i = 0; i < profiles.size(); ++i) {
+        m_profile->addItem(profiles[i].name);
+        if (profiles[i].name.compare(current, Qt::CaseInsensitive) == 0)
+            selected = i;
+    }
+    m_profile->setCurrentIndex(selected);
+    showProfile(selected);
+}
+
+void LogonDialog::showProfile(int index)
+{
+    if (index < 0 || index >= m_profiles.size())
+        return;
+    m_displayName->setText(m_profiles[index].value(QStringLiteral("DisplayName"), AccountDisplayName()));
+}
+
+void LogonDialog::setPasswordNeeded(bool needed)
+{
+    m_password->setVisible(needed);
+    m_passwordLabel->setVisible(needed);
+}
+
+void LogonDialog::setProblem(const QString &problem)
+{
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
+}
+
+LogonChoice LogonDialog::choice() const
+{
+    return LogonChoice{m_profile->currentText(), m_password->text(), m_displayName->text().trimmed()};
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+struct MailProfile;
+
+// One entry of a mail system's address book.
+struct AddressEntry {
+    QString name;         // the mailbox name (post office) or the mail address
+    QString displayName;
+    QString address;      // what goes into the To: header
+};
+
+// A recipient of a message being composed.
+struct MailRecipient {
+    QString displayName;
+    QString address;      // empty until resolved
+    int type = 1;         // 1 = primary ("To")
+};
+
+// What a fetch gives for each message of the class asked for.
+struct MessageHeader {
+    QString id;
+    QString subject;
+    QDateTime received;
+    bool read = false;
+    QString originatorName;
+    QString originatorAddress;
+    QString messageClass;
+};
+
+// A message to deliver or to store in place of another.
+struct OutgoingMessage {
+    QString subject;
+    QString noteText;
+    QString messageClass;
+    QList<MailRecipient> recipients;
+};
+
+// What the mail-system layer needs of a mail system. Each operation throws MailError.
+class MailBackend
+{
+public:
+    virtual ~MailBackend() = default;
+
+    // The signed-on user, as the address book names them.
+    virtual AddressEntry self() const = 0;
+    // Asks the mail system to hand over waiting mail (nothing to do where delivery is direct).
+    virtual void downloadMail() {}
+
+    // Every inbox message of that class (all messages for an empty class), read and unread.
+    virtual QList<MessageHeader> fetch(const QString &messageClass) = 0;
+    // The body of a stored message; marks it read in the store.
+    virtual QString readNoteText(const QString &id) = 0;
+    virtual void send(const OutgoingMessage &message) = 0;
+    // Stores subject and note text in place of the stored message with that identifier.
+    virtual void save(const QString &id, const OutgoingMessage &message) = 0;
+    virtual void remove(const QString &id) = 0;
+
+    virtual QList<AddressEntry> addressBook() = 0;
+    // The address book entry a typed name stands for; the default looks it up in addressBook().
+    virtual AddressEntry resolve(const QString &name);
+};
+
+// Looks a name up the way the address book does: an exact match of a display name or mailbox
+// name without regard to case first, then a unique prefix of one of them.
+AddressEntry ResolveAgainst(const QList<AddressEntry> &book, const QString &name);
+
+// How a profile of one kind is opened. A backend kind registers itself once; the layer opens
+// a profile by its Kind= value and never names a backend.
+struct BackendKind {
+    bool needsPassword = false;
+    std::function<std::unique_ptr<MailBackend>(const MailProfile &, const QString &password)> open;
+};
+void RegisterBackendKind(const QString &kind, BackendKind backend);
+const BackendKind *FindBackendKind(const QString &kind);
+
+// Registers the backends built into the program (once).
+void RegisterBuiltInBackends();

@@ -1,0 +1,233 @@
+#include "mail/mapi/mapimessages.h"
+
+#include "mail/mapi/mailerror.h"
+#include "mail/mapi/mailprompts.h"
+#include "mail/mapi/mapisession.h"
+
+namespace {
+[[noreturn]] void Fail(const QString &what)
+{
+    throw MailError(MailErrorNumber::Failure, what);
+}
+}
+
+std::shared_ptr<MailBackend> MapiMessages::backend() const
+{
+    return SessionBackend(m_sessionID);
+}
+
+const MessageHeader &MapiMessages::current() const
+{
+    if (m_msgIndex < 0 || m_msgIndex >= m_fetched.size())
+        Fail(QStringLiteral("No fetched message is selected"));
+    return m_fetched[m_msgIndex];
+}
+
+MapiMessages::Composed &MapiMessages::composing()
+{
+    if (m_msgIndex != -1)
+        Fail(QStringLiteral("Only the message being composed can be changed"));
+    return m_compose;
+}
+
+void MapiMessages::Fetch()
+{
+    m_fetched = backend()->fetch(m_fetchMsgType);
+    m_msgIndex = m_fetched.isEmpty() ? -1 : 0;
+}
+
+void MapiMessages::SetMsgIndex(int index)
+{
+    if (index < -1 || index >= m_fetched.size())
+        Fail(QStringLiteral("There is no message %1 in the fetched set").arg(index));
+    m_msgIndex = index;
+}
+
+QString MapiMessages::MsgID() const
+{
+    return m_msgIndex == -1 ? QString() : current().id;
+}
+
+QString MapiMessages::MsgSubject() const
+{
+    return m_msgIndex == -1 ? m_compose.subject : current().subject;
+}
+
+void MapiMessages::SetMsgSubject(const QString &subject)
+{
+    composing().subject = subject;
+}
+
+QString MapiMessages::MsgNoteText()
+{
+    if (m_msgIndex == -1)
+        return m_compose.noteText;
+    const QString text = backend()->readNoteText(current().id);
+    m_fetched[m_msgIndex].read = true;
+    return text;
+}
+
+void MapiMessages::SetMsgNoteText(const QString &text)
+{
+    composing().noteText = text;
+}
+
+QString MapiMessages::MsgType() const
+{
+    return m_msgIndex == -1 ? m_compose.messageClass : current().messageClass;
+}
+
+void MapiMessages::SetMsgType(const QString &messageClass)
+{
+    composing().messageClass = messageClass;
+}
+
+QString MapiMessages::MsgDateReceived() const
+{
+    if (m_msgIndex == -1)
+        return {};
+    return current().received.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+}
+
+bool MapiMessages::MsgRead() const
+{
+    return m_msgIndex == -1 ? false : current().read;
+}
+
+QString MapiMessages::MsgOrigDisplayName() const
+{
+    return m_msgIndex == -1 ? QString() : current().originatorName;
+}
+
+QString MapiMessages::MsgOrigAddress() const
+{
+    return m_msgIndex == -1 ? QString() : current().originatorAddress;
+}
+
+void MapiMessages::Compose()
+{
+    m_compose = Composed{};
+    m_msgIndex = -1;
+    m_recipIndex = 0;
+}
+
+void MapiMessages::Copy()
+{
+    const MessageHeader header = current();
+    const QString text = backend()->readNoteText(header.id);
+    m_fetched[m_msgIndex].read = true;
+    Compose();
+    m_compose.subject = header.subject;
+    m_compose.noteText = text;
+    m_compose.messageClass = header.messageClass;
+    m_compose.copiedFrom = header.id;
+}
+
+void MapiMessages::Save()
+{
+    if (m_msgIndex != -1 || !m_compose.copiedFrom)
+        Fail(QStringLiteral("Only a message copied from the inbox can be saved"));
+    backend()->save(*m_compose.copiedFrom, m_compose);
+    for (MessageHeader &header : m_fetched) {
+        if (header.id == *m_compose.copiedFrom)
+            header.subject = m_compose.subject;
+    }
+}
+
+void MapiMessages::Send(bool showDialog)
+{
+    if (showDialog)
+        Fail(QStringLiteral("The mail system has no send dialog"));
+    backend()->send(composing());
+}
+
+void MapiMessages::Delete()
+{
+    if (m_msgIndex == -1) {
+        Compose();
+        return;
+    }
+    backend()->remove(current().id);
+    m_fetched.removeAt(m_msgIndex);
+    if (m_msgIndex >= m_fetched.size())
+        m_msgIndex = static_cast<int>(m_fetched.size()) - 1;
+}
+
+void MapiMessages::Show(bool details)
+{
+    if (details)
+        Fail(QStringLiteral("The mail system has no recipient details dialog"));
+    const std::shared_ptr<MailBackend> mail = backend();
+    Composed &message = composing();
+    QStringList chosen;
+    for (const MailRecipient &recipient : std::as_const(message.recipients))
+        chosen.append(recipient.displayName);
+    const auto picked = MailPromptsService().addressBook(mail->addressBook(), chosen);
+    if (!picked)
+        throw MailError(MailErrorNumber::UserAbort, QStringLiteral("The user closed the address book"));
+    message.recipients.clear();
+    for (const AddressEntry &entry : *picked)
+        message.recipients.append(MailRecipient{entry.displayName, entry.address, 1});
+    m_recipIndex = 0;
+}
+
+void MapiMessages::SetRecipIndex(int index)
+{
+    if (index < 0 || index > m_compose.recipients.size())
+        Fail(QStringLiteral("There is no recipient %1").arg(index));
+    if (index == m_compose.recipients.size())
+        m_compose.recipients.append(MailRecipient{});
+    m_recipIndex = index;
+}
+
+MailRecipient &MapiMessages::recipient()
+{
+    if (m_recipIndex < 0 || m_recipIndex >= m_compose.recipients.size())
+        Fail(QStringLiteral("No recipient is selected"));
+    return m_compose.recipients[m_recipIndex];
+}
+
+const MailRecipient &MapiMessages::recipient() const
+{
+    if (m_recipIndex < 0 || m_recipIndex >= m_compose.recipients.size())
+        Fail(QStringLiteral("No recipient is selected"));
+    return m_compose.recipients[m_recipIndex];
+}
+
+QString MapiMessages::RecipDisplayName() const
+{
+    return recipient().displayName;
+}
+
+void MapiMessages::SetRecipDisplayName(const QString &name)
+{
+    MailRecipient &selected = recipient();
+    selected.displayName = name;
+    selected.address.clear();
+}
+
+QString MapiMessages::RecipAddress() const
+{
+    return recipient().address;
+}
+
+int MapiMessages::RecipType() const
+{
+    return recipient().type;
+}
+
+void MapiMessages::SetRecipType(int type)
+{
+    if (type < 0 || type > 3)
+        Fail(QStringLiteral("%1 is not a recipient type").arg(type));
+    recipient().type = type;
+}
+
+void MapiMessages::ResolveName()
+{
+    const std::shared_ptr<MailBackend> mail = backend();
+    MailRecipient &selected = recipient();
+    const AddressEntry entry = mail->resolve(selected.displayName);
+    selected.displayName = entry.displayName;
+    selected.address = entry.address;
+}

@@ -1,0 +1,128 @@
+#include "mail/mapi/profiles.h"
+
+#include <QFile>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/paths.h"
+#include "platform/profilefile.h"
+
+namespace {
+
+const QString GeneralSection = QStringLiteral("General");
+
+// Sections and their keys in file order; a later duplicate of a section or key is ignored,
+// as the profile functions ignore it.
+QList<MailProfile> ReadSections()
+{
+    QList<MailProfile> sections;
+    QFile file(ProfilesPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return sections;
+    MailProfile *current = nullptr;
+    QHash<QString, int> seen;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &raw : lines) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            const int close = line.indexOf(QLatin1Char(']'));
+            const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            const QString folded = name.toLower();
+            if (seen.contains(folded)) {
+                current = nullptr;
+                continue;
+            }
+            seen.insert(folded, sections.size());
+            sections.append(MailProfile{name, {}, {}});
+            current = &sections.last();
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (!current || equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed().toLower();
+        if (!current->values.contains(key))
+            current->values.insert(key, ProfileFile(ProfilesPath()).read(current->name, key).value_or(QString()));
+    }
+    return sections;
+}
+
+} // namespace
+
+QString MailProfile::value(const QString &key, const QString &defaultValue) const
+{
+    const QString found = values.value(key.toLower()).trimmed();
+    return found.isEmpty() ? defaultValue : found;
+}
+
+QString ProfilesPath()
+{
+    return ConfigDirectory() + QStringLiteral("/profiles.ini");
+}
+
+QList<MailProfile> LoadProfiles()
+{
+    QList<MailProfile> profiles;
+    for (MailProfile &section : ReadSections()) {
+        if (section.name.compare(GeneralSection, Qt::CaseInsensitive) == 0)
+            continue;
+        section.kind = section.value(QStringLiteral("Kind"), QStringLiteral("postoffice")).toLower();
+        profiles.append(section);
+    }
+    return profiles;
+}
+
+QString DefaultProfileName()
+{
+    const QString named = ProfileFile(ProfilesPath()).read(GeneralSection, QStringLiteral("Default"))
+                              .value_or(QString()).trimmed();
+    const QList<MailProfile> profiles = LoadProfiles();
+    for (const MailProfile &profile : profiles) {
+        if (profile.name.compare(named, Qt::CaseInsensitive) == 0)
+            return profile.name;
+    }
+    return profiles.isEmpty() ? QString() : profiles.first().name;
+}
+
+void EnsureDefaultProfile()
+{
+    if (!LoadProfiles().isEmpty())
+        return;
+    const QString name = QStringLiteral("Office");
+    ProfileFile file(ProfilesPath());
+    file.write(GeneralSection, QStringLiteral("Default"), name);
+    file.write(name, QStringLiteral("Kind"), QStringLiteral("postoffice"));
+    file.write(name, QStringLiteral("PostOffice"), DataDirectory() + QStringLiteral("/postoffice"));
+    file.write(name, QStringLiteral("Mailbox"), LoginName().toLower());
+    file.write(name, QStringLiteral("DisplayName"), AccountDisplayName());
+}
+
+bool SaveProfileValue(const QString &profile, const QString &key, const QString &value)
+{
+    return ProfileFile(ProfilesPath()).write(profile, key, value);
+}
+
+QString LoginName()
+{
+    if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_name && *entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? QStringLiteral("user") : user;
+}
+
+QString AccountDisplayName()
+{
+    if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_gecos) {
+        // The full name is the first comma-separated field of the account's comment.
+        const QString full = QString::fromLocal8Bit(entry->pw_gecos).section(QLatin1Char(','), 0, 0);
+        QString clean;
+        for (const QChar c : full)
+            clean += c.category() == QChar::Other_Control ? QLatin1Char(' ') : c;
+        if (!clean.simplified().isEmpty())
+            return clean.simplified();
+    }
+    return LoginName();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+#include <sys/types.h>
+
+#include "mail/mapi/mailbackend.h"
+
+// One user's Maildir (tmp/, new/, cur/). Every change is one rename or unlink, so that several
+// copies of the program can share it and a reader never sees half a message. A message's
+// identifier is its unique name, the file name before ":2,"; the read flag is "S".
+class Maildir
+{
+public:
+    explicit Maildir(QString path);
+
+    QString path() const { return m_path; }
+    // Makes tmp/, new/ and cur/ when missing; throws MailError when that fails.
+    void ensure() const;
+
+    // Writes the message into tmp/ and renames it into new/; returns its identifier.
+    QString deliver(const QByteArray &message) const;
+
+    // The messages of that class (every message for an empty class), oldest first. Header
+    // blocks are remembered by file, so a repeated fetch reads only what changed.
+    QList<MessageHeader> fetch(const QString &messageClass);
+
+    QByteArray read(const QString &id);
+    void markRead(const QString &id);
+    // Puts the new text in place of the stored message, keeping its identifier and flags.
+    void replace(const QString &id, const QByteArray &message);
+    void remove(const QString &id);
+
+    // A unique name as Maildir makes them: delivery time first, then what makes it unique.
+    static QString UniqueName();
+    static bool IsValidId(const QString &id);
+
+private:
+    struct Located {
+        QString folder;    // "new" or "cur"
+        QString fileName;
+        QString filePath() const;
+    };
+    struct Listed {
+        bool inCur = false;
+        QByteArray fileName;
+        std::size_t match = 0;  // position in the fetch that listed it
+    };
+    struct Cached {
+        QByteArray id;
+        quint64 generation = 0;  // the last fetch that listed it
+        ino_t inode = 0;
+        qint64 modified = 0;
+        qint64 size = 0;
+        QByteArray messageClass;
+        QByteArray rawSubject;  // as the file has them, until decoded
+        QByteArray rawFrom;
+        bool decoded = false;
+        MessageHeader header;  // once decoded; the read flag comes from the file name
+    };
+
+    struct FolderState {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 modified = 0;
+        bool operator==(const FolderState &) const = default;
+    };
+    // The last listing of one folder, kept while the folder's time stays as it was.
+    struct FolderListing {
+        bool usable = false;
+        QByteArray wanted;
+        FolderState state;
+        std::vector<MessageHeader> headers;
+        QHash<QString, Listed> where;  // by identifier
+    };
+
+    FolderState folderState(int index) const;
+    qsizetype listFolder(int index, const QByteArray &wanted, FolderListing &listing);
+    void forget(const QString &id);
+    Located locate(const QString &id);
+    std::optional<Located> otherFileOf(const QString &id, const Located &besides) const;
+    bool readHeaders(int folder, const char *name, Cached &entry) const;
+    static void decode(Cached &entry);
+
+    QString m_path;
+    // By inode: a message renamed to change its flags keeps its inode, a message saved in place
+    // is a new file with a new one.
+    QHash<quint64, Cached> m_cache;
+    quint64 m_generation = 0;
+    std::array<FolderListing, 2> m_listings;  // new/, cur/
+};

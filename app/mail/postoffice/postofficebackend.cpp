@@ -1,0 +1,107 @@
+#include "mail/postoffice/postofficebackend.h"
+
+#include <QDir>
+#include <QSet>
+#include <QUuid>
+
+#include "mail/mapi/mailerror.h"
+#include "mail/mapi/mimemessage.h"
+#include "mail/mapi/profiles.h"
+#include "platform/paths.h"
+
+PostOfficeBackend::PostOfficeBackend(PostOffice office, AddressEntry self)
+    : m_office(std::move(office))
+    , m_self(std::move(self))
+    , m_inbox(m_office.mailbox(m_self.name))
+{
+}
+
+std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile, const QString &)
+{
+    const QString root = profile.value(QStringLiteral("PostOffice"), DataDirectory() + QStringLiteral("/postoffice"));
+    const QString mailbox = profile.value(QStringLiteral("Mailbox"), LoginName().toLower());
+    const QString displayName = profile.value(QStringLiteral("DisplayName"), AccountDisplayName());
+    if (!PostOffice::IsValidMailboxName(mailbox))
+        throw MailError(MailErrorNumber::LoginFailure,
+                        QStringLiteral("\"%1\" is not a valid mailbox name: use 1 to 64 of a-z, 0-9, \".\", \"_\" "
+                                       "and \"-\", not starting with \".\"").arg(mailbox));
+    if (!QDir().mkpath(root))
+        throw MailError(MailErrorNumber::LoginFailure, QStringLiteral("The post office %1 cannot be opened").arg(root));
+    try {
+        PostOffice office(root);
+        AddressEntry self = office.addUser(mailbox, displayName);
+        office.mailbox(mailbox).ensure();
+        return std::make_unique<PostOfficeBackend>(std::move(office), std::move(self));
+    } catch (const MailError &error) {
+        throw MailError(MailErrorNumber::LoginFailure, error.description());
+    }
+}
+
+QList<MessageHeader> PostOfficeBackend::fetch(const QString &messageClass)
+{
+    return m_inbox.fetch(messageClass);
+}
+
+QString PostOfficeBackend::readNoteText(const QString &id)
+{
+    const QString text = NoteTextOf(m_inbox.read(id));
+    try {
+        m_inbox.markRead(id);
+    } catch (const MailError &) {
+        // The text was read; a flag that cannot be set (a read-only share) must not hide it.
+    }
+    return text;
+}
+
+void PostOfficeBackend::send(const OutgoingMessage &message)
+{
+    if (message.recipients.isEmpty())
+        throw MailError(MailErrorNumber::UnknownRecipient, QStringLiteral("The message has no recipients"));
+    MimeFields fields;
+    fields.from = MimeAddress{m_self.displayName, m_self.address};
+    QStringList mailboxes;
+    const QList<AddressEntry> book = addressBook();
+    for (const MailRecipient &recipient : message.recipients) {
+        AddressEntry entry;
+        const QString mailbox = PostOffice::MailboxOfAddress(recipient.address);
+        if (recipient.address.isEmpty()) {
+            entry = ResolveAgainst(book, recipient.displayName);
+        } else {
+            const auto known = std::find_if(book.begin(), book.end(),
+                                            [&](const AddressEntry &e) { return e.name == mailbox; });
+            if (known == book.end())
+                throw MailError(MailErrorNumber::UnknownRecipient,
+                                QStringLiteral("%1 has no mailbox in this post office").arg(recipient.address));
+            entry = *known;
+        }
+        fields.to.append(MimeAddress{entry.displayName, entry.address});
+        if (!mailboxes.contains(entry.name))
+            mailboxes.append(entry.name);
+    }
+    fields.subject = message.subject;
+    fields.noteText = message.noteText;
+    fields.messageClass = message.messageClass;
+    fields.date = QDateTime::currentDateTime();
+    fields.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@postoffice");
+    const QByteArray text = BuildMimeMessage(fields);
+    for (const QString &mailbox : mailboxes) {
+        Maildir box = m_office.mailbox(mailbox);
+        box.ensure();
+        box.deliver(text);
+    }
+}
+
+void PostOfficeBackend::save(const QString &id, const OutgoingMessage &message)
+{
+    m_inbox.replace(id, ReplaceSubjectAndNoteText(m_inbox.read(id), message.subject, message.noteText));
+}
+
+void PostOfficeBackend::remove(const QString &id)
+{
+    m_inbox.remove(id);
+}
+
+QList<AddressEntry> PostOfficeBackend::addressBook()
+{
+    return m_office.users();
+}

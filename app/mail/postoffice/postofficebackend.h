@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "mail/mapi/mailbackend.h"
+#include "mail/postoffice/postoffice.h"
+
+struct MailProfile;
+
+// The embedded mail system: delivery is a file written into each recipient's Maildir.
+class PostOfficeBackend : public MailBackend
+{
+public:
+    PostOfficeBackend(PostOffice office, AddressEntry self);
+
+    // Opens the post office of a profile; the user's first logon adds them to the address book.
+    static std::unique_ptr<MailBackend> open(const MailProfile &profile, const QString &password);
+
+    AddressEntry self() const override { return m_self; }
+    QList<MessageHeader> fetch(const QString &messageClass) override;
+    QString readNoteText(const QString &id) override;
+    void send(const OutgoingMessage &message) override;
+    void save(const QString &id, const OutgoingMessage &message) override;
+    void remove(const QString &id) override;
+    QList<AddressEntry> addressBook() override;
+
+private:
+    PostOffice m_office;
+    AddressEntry m_self;
+    Maildir m_inbox;
+};

@@ -1,0 +1,109 @@
+// A fetch repeated while other copies of the program change the mailbox sees every change.
+#include <QFile>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include "mail/mapi/mimemessage.h"
+#include "mail/postoffice/maildir.h"
+#include "phonemsg/notetext.h"
+#include "postofficefixture.h"
+#include "qtprint.h"
+
+namespace {
+
+class RepeatedFetch : public PostOfficeFixture
+{
+protected:
+    void SetUp() override
+    {
+        PostOfficeFixture::SetUp();
+        path = postOffice + QStringLiteral("/bob");
+        Maildir(path).ensure();
+    }
+
+    QByteArray message(const QString &subject, const QString &messageClass = QString::fromUtf16(PhoneMessageClass))
+    {
+        MimeFields fields;
+        fields.from = MimeAddress{QStringLiteral("Ann Lee"), QStringLiteral("ann@postoffice")};
+        fields.subject = subject;
+        fields.noteText = QStringLiteral("n");
+        fields.messageClass = messageClass;
+        fields.date = QDateTime::currentDateTime();
+        return BuildMimeMessage(fields);
+    }
+
+    // Makes the folders look as if nothing had changed for an hour, so that a fetch may keep
+    // its listing.
+    void settle()
+    {
+        const timeval old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        for (const char *folder : {"/new", "/cur"})
+            ASSERT_EQ(::utimes(QFile::encodeName(path + QLatin1String(folder)).constData(), old), 0);
+    }
+
+    QStringList subjects(Maildir &box)
+    {
+        QStringList found;
+        for (const MessageHeader &header : box.fetch(QString::fromUtf16(PhoneMessageClass)))
+            found.append(header.subject + (header.read ? QStringLiteral(" (read)") : QString()));
+        return found;
+    }
+
+    QString path;
+};
+
+TEST_F(RepeatedFetch, SeesEveryChangeOfAnotherCopy)
+{
+    Maildir writer(path);
+    Maildir reader(path);
+    const QString first = writer.deliver(message(QStringLiteral("PHONE: one\t1")));
+    writer.deliver(message(QStringLiteral("not a phone message"), QString()));
+    EXPECT_EQ(subjects(reader), QStringList{QStringLiteral("PHONE: one\t1")});
+
+    const struct {
+        const char *change;
+        std::function<void()> make;
+        QStringList expected;
+    } steps[] = {
+        {"nothing", [] {}, {QStringLiteral("PHONE: one\t1")}},
+        {"a delivery", [&] { writer.deliver(message(QStringLiteral("PHONE: two\t2"))); },
+         {QStringLiteral("PHONE: one\t1"), QStringLiteral("PHONE: two\t2")}},
+        {"a save in place", [&] { writer.replace(first, ReplaceSubjectAndNoteText(writer.read(first), QStringLiteral("PHONE: uno\t1"), QStringLiteral("m"))); },
+         {QStringLiteral("PHONE: uno\t1"), QStringLiteral("PHONE: two\t2")}},
+        {"two saves in place", [&] {
+             writer.replace(first, ReplaceSubjectAndNoteText(writer.read(first), QStringLiteral("PHONE: eins\t1"), QStringLiteral("m")));
+             writer.replace(first, ReplaceSubjectAndNoteText(writer.read(first), QStringLiteral("PHONE: one again\t1"), QStringLiteral("m")));
+         },
+         {QStringLiteral("PHONE: one again\t1"), QStringLiteral("PHONE: two\t2")}},
+        {"a read flag", [&] { writer.markRead(first); },
+         {QStringLiteral("PHONE: one again\t1 (read)"), QStringLiteral("PHONE: two\t2")}},
+        {"a delete", [&] { writer.remove(first); }, {QStringLiteral("PHONE: two\t2")}},
+    };
+    for (const auto &step : steps) {
+        settle();
+        subjects(reader);  // a listing the next fetch may keep
+        step.make();
+        EXPECT_EQ(subjects(reader), step.expected) << "after " << step.change;
+        EXPECT_EQ(subjects(reader), step.expected) << "again after " << step.change;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RepeatedFetch, ASaveLeavesOneFileWhenAnotherCopyMovedTheOldOne)
+{
+    Maildir box(path);
+    const QString id = box.deliver(message(QStringLiteral("PHONE: one\t1")));
+    // As left by another copy marking the message read while this one was saving.
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("/new/") + id, path + QStringLiteral("/cur/") + id + QStringLiteral(":2,S")));
+    box.replace(id, ReplaceSubjectAndNoteText(box.read(id), QStringLiteral("PHONE: saved\t1"), QStringLiteral("m")));
+    EXPECT_EQ(subjects(box), QStringList{QStringLiteral("PHONE: saved\t1 (read)")});
+    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("new")).isEmpty());
+    EXPECT_EQ(filesIn(QStringLiteral("bob"), QStringLiteral("cur")).size(), 1);
+    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("tmp")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+// A phone message going from one user of the post office to others, and what the recipients
+// can do with it in their inboxes.
+#include <QDateTime>
+#include <QFile>
+
+#include "mail/mapi/mailerror.h"
+#include "phonemsg/notetext.h"
+#include "postofficefixture.h"
+#include "qtprint.h"
+
+namespace {
+
+const QString Phone = QString::fromUtf16(PhoneMessageClass);
+const QString Receipt = QStringLiteral("IPC.QVR.RgWellReceipt");
+
+class RoundTrip : public PostOfficeFixture
+{
+protected:
+    void SetUp() override
+    {
+        PostOfficeFixture::SetUp();
+        ann = &signOn(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
+        bob = &signOn(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
+        carol = &signOn(QStringLiteral("carol"), QString::fromUtf8("Зоя Ковалёва"));
+    }
+
+    // Fetches the user's phone messages and selects the only one.
+    void fetchOne(MailUser &user)
+    {
+        user.messages.SetFetchMsgType(Phone);
+        user.messages.Fetch();
+        ASSERT_EQ(user.messages.MsgCount(), 1);
+        user.messages.SetMsgIndex(0);
+    }
+
+    MailUser *ann = nullptr;
+    MailUser *bob = nullptr;
+    MailUser *carol = nullptr;
+};
+
+TEST_F(RoundTrip, TwoRecipientsEachFetchThePhoneMessageWithEveryField)
+{
+    const QString subject = QString::fromUtf8("PHONE: ! Jürgen Øster\t555-1234");
+    const QString note = QStringLiteral("Date: 12/05/96\r\nPlease call back.\r\n");
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    SendTo(ann->messages, {QStringLiteral("bob"), QString::fromUtf8("Зоя")}, subject, note, Phone);
+    // Ordinary mail and a receipt in the same inboxes are not phone messages.
+    SendTo(ann->messages, {QStringLiteral("Bob Roe"), QStringLiteral("carol")}, QStringLiteral("lunch?"),
+           QStringLiteral("noon"), QString());
+    SendTo(ann->messages, {QStringLiteral("Bob Roe"), QStringLiteral("carol")}, QStringLiteral("17"), {}, Receipt);
+
+    for (MailUser *user : {bob, carol}) {
+        fetchOne(*user);
+        MapiMessages &set = user->messages;
+        EXPECT_EQ(set.MsgSubject(), subject);
+        EXPECT_EQ(set.MsgOrigDisplayName(), QStringLiteral("Ann Lee"));
+        EXPECT_EQ(set.MsgOrigAddress(), QStringLiteral("ann@postoffice"));
+        EXPECT_FALSE(set.MsgRead());
+        EXPECT_EQ(set.MsgType(), Phone);
+        EXPECT_FALSE(set.MsgID().isEmpty());
+        const QDateTime received = QDateTime::fromString(set.MsgDateReceived(), QStringLiteral("yyyy/MM/dd HH:mm"));
+        ASSERT_TRUE(received.isValid()) << set.MsgDateReceived().toStdString();
+        EXPECT_GE(received, before);
+        EXPECT_LE(received, QDateTime::currentDateTime());
+        EXPECT_EQ(set.MsgNoteText(), note);
+    }
+    ann->messages.SetFetchMsgType(Phone);
+    ann->messages.Fetch();
+    EXPECT_EQ(ann->messages.MsgCount(), 0) << "the sender's own inbox gets nothing";
+
+    bob->messages.SetFetchMsgType(Receipt);
+    bob->messages.Fetch();
+    ASSERT_EQ(bob->messages.MsgCount(), 1);
+    EXPECT_EQ(bob->messages.MsgSubject(), QStringLiteral("17"));
+}
+
+TEST_F(RoundTrip, NoteTextComesBackByteForByte)
+{
+    const struct {
+        const char *what;
+        QString text;
+    } bodies[] = {
+        {"CR LF lines", QStringLiteral("one\r\ntwo\r\nthree\r\n")},
+        {"a TAB", QStringLiteral("before\tafter")},
+        {"non-ASCII", QString::fromUtf8("Grüße, Ålesund, 東京, Зоя")},
+        {"Latin-1 letters only", QString::fromUtf8("Grüße aus Köln")},
+        {"a lone dot line", QStringLiteral("first\r\n.\r\nlast")},
+        {"a 2,000-character line", QString(2000, QLatin1Char('x'))},
+        {"no final line break", QStringLiteral("ends here")},
+        {"bare LF and CR", QStringLiteral("a\nb\rc")},
+        {"trailing blanks", QStringLiteral("end  \r\n  ")},
+        {"an empty body", QString()},
+    };
+    for (const auto &body : bodies) {
+        SendTo(ann->messages, {QStringLiteral("Bob Roe")}, QStringLiteral("PHONE: x\t1"), body.text, Phone);
+        fetchOne(*bob);
+        EXPECT_EQ(bob->messages.MsgNoteText(), body.text) << body.what;
+        bob->messages.Delete();
+    }
+}
+
+TEST_F(RoundTrip, SubjectComesBackExactly)
+{
+    const QString subjects[] = {
+        QStringLiteral("PHONE: Ann Lee\t555-1234"),
+        QString::fromUtf8("PHONE: ! Zoë Ørsted-Ковалёва\t+49 (30) 1234"),
+        QStringLiteral("PHONE: ") + QString(120, QChar(0x00e9)) + QStringLiteral("\t") + QString(40, QLatin1Char('9')),
+        QStringLiteral("PHONE: ") + QString::fromUtf8("é😀a東").repeated(20) + QStringLiteral("\t1"),
+        QStringLiteral("PHONE: =?UTF-8?B?bm90IGEgd29yZA==?=\t1"),
+        QStringLiteral("PHONE:  two  blanks \t trailing "),
+    };
+    for (const QString &subject : subjects) {
+        SendTo(ann->messages, {QStringLiteral("bob")}, subject, QStringLiteral("n"), Phone);
+        fetchOne(*bob);
+        EXPECT_EQ(bob->messages.MsgSubject(), subject);
+        bob->messages.Delete();
+    }
+}
+
+TEST_F(RoundTrip, ReadingTheNoteTextMarksTheMessageReadInTheStore)
+{
+    SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
+    fetchOne(*bob);
+    EXPECT_FALSE(bob->messages.MsgRead());
+    bob->messages.MsgNoteText();
+    EXPECT_TRUE(bob->messages.MsgRead());
+
+    // Another session of the same user sees it read.
+    MapiMessages other;
+    other.SetSessionID(bob->session.SessionID());
+    other.SetFetchMsgType(Phone);
+    other.Fetch();
+    ASSERT_EQ(other.MsgCount(), 1);
+    EXPECT_TRUE(other.MsgRead());
+    EXPECT_EQ(other.MsgID(), bob->messages.MsgID());
+    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("new")).isEmpty());
+    ASSERT_EQ(filesIn(QStringLiteral("bob"), QStringLiteral("cur")).size(), 1);
+    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("cur")).first().endsWith(QStringLiteral(":2,S")));
+}
+
+TEST_F(RoundTrip, CopyAndSaveInPlaceChangeSubjectAndBodyAndKeepTheIdentifier)
+{
+    SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("old"), Phone);
+    fetchOne(*bob);
+    const QString id = bob->messages.MsgID();
+
+    // A second copy of the program has fetched the same inbox before the save.
+    MapiMessages watcher;
+    watcher.SetSessionID(bob->session.SessionID());
+    watcher.SetFetchMsgType(Phone);
+    watcher.Fetch();
+
+    bob->messages.Copy();
+    EXPECT_EQ(bob->messages.MsgIndex(), -1);
+    EXPECT_EQ(bob->messages.MsgNoteText(), QStringLiteral("old"));
+    bob->messages.SetMsgSubject(QString::fromUtf8("PHONE: ! b\t2 é"));
+    bob->messages.SetMsgNoteText(QStringLiteral("new\r\nbody"));
+    bob->messages.Save();
+
+    watcher.SetMsgIndex(0);
+    EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody")) << "readable at once by the other copy";
+    watcher.Fetch();
+    ASSERT_EQ(watcher.MsgCount(), 1);
+    EXPECT_EQ(watcher.MsgID(), id);
+    EXPECT_EQ(watcher.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
+    EXPECT_EQ(watcher.MsgOrigDisplayName(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(watcher.MsgType(), Phone);
+    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("tmp")).isEmpty());
+}
+
+TEST_F(RoundTrip, DeleteRemovesTheMessageFromTheStore)
+{
+    SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
+    SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: b\t2"), QStringLiteral("n"), Phone);
+    bob->messages.SetFetchMsgType(Phone);
+    bob->messages.Fetch();
+    ASSERT_EQ(bob->messages.MsgCount(), 2);
+    // Going downwards keeps the lower indices valid.
+    bob->messages.SetMsgIndex(1);
+    bob->messages.Delete();
+    EXPECT_EQ(bob->messages.MsgCount(), 1);
+    bob->messages.SetMsgIndex(0);
+    bob->messages.Delete();
+    EXPECT_EQ(bob->messages.MsgCount(), 0);
+    bob->messages.Fetch();
+    EXPECT_EQ(bob->messages.MsgCount(), 0);
+    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("new")).isEmpty());
+}
+
+TEST_F(RoundTrip, AMessageGoneFromTheStoreFailsWithAMailError)
+{
+    SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
+    fetchOne(*bob);
+    for (const QString &file : filesIn(QStringLiteral("bob"), QStringLiteral("new")))
+        QFile::remove(maildir(QStringLiteral("bob")) + QStringLiteral("/new/") + file);
+    try {
+        bob->messages.MsgNoteText();
+        FAIL() << "no error";
+    } catch (const MailError &error) {
+        EXPECT_EQ(error.number(), MailErrorNumber::Failure);
+    }
+    EXPECT_THROW(bob->messages.Delete(), MailError);
+    EXPECT_EQ(bob->messages.MsgCount(), 1) << "a failed delete leaves the set as it was";
+}
+
+TEST_F(RoundTrip, OnlyTheComposedMessageCanBeChangedAndOnlyACopySaved)
+{
+    SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
+    fetchOne(*bob);
+    EXPECT_THROW(bob->messages.SetMsgSubject(QStringLiteral("x")), MailError);
+    EXPECT_THROW(bob->messages.SetMsgNoteText(QStringLiteral("x")), MailError);
+    EXPECT_THROW(bob->messages.SetMsgIndex(1), MailError);
+    bob->messages.Compose();
+    bob->messages.SetMsgSubject(QStringLiteral("x"));
+    EXPECT_THROW(bob->messages.Save(), MailError) << "a new message has no stored message to replace";
+    bob->messages.SetMsgIndex(0);
+    EXPECT_EQ(bob->messages.MsgSubject(), QStringLiteral("PHONE: a\t1"));
+}
+
+TEST_F(RoundTrip, OperationsWithoutASessionFail)
+{
+    MapiMessages unsigned_;
+    try {
+        unsigned_.Fetch();
+        FAIL() << "no error";
+    } catch (const MailError &error) {
+        EXPECT_EQ(error.number(), MailErrorNumber::Failure);
+        EXPECT_FALSE(error.description().isEmpty());
+    }
+    bob->session.SignOff();
+    EXPECT_THROW(bob->messages.Fetch(), MailError);
+}
+
+} // namespace
