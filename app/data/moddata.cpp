@@ -30,38 +30,60 @@ Index SingleFieldIndex(const TableDef &table, const QString &name, const QString
     return index;
 }
 
-} // namespace
-
-bool CreateLogDatabase(const QString &path)
+// Makes the file with its one table, defined by the function; an engine error shows its text
+// alone.
+bool CreateDatabaseWithTable(const QString &path, TableDef (*define)(const Database &))
 {
     try {
         Database db = DBEngine::Workspaces(0).CreateDatabase(path, QLatin1String(dbLangGeneral));
-        TableDef table = db.CreateTableDef(QStringLiteral("Messages"));
-        Field id = table.CreateField(QStringLiteral("ID"), JetType::Long);
-        id.Attributes = dbAutoIncrField;
-        table.Fields.Append(id);
-        table.Fields.Append(table.CreateField(QStringLiteral("DateSent"), JetType::DateTime));
-        table.Fields.Append(table.CreateField(QStringLiteral("DateReceived"), JetType::DateTime));
-        table.Fields.Append(TextField(table, QStringLiteral("To"), 55, true));
-        table.Fields.Append(TextField(table, QStringLiteral("Caller"), 55, true));
-        table.Fields.Append(TextField(table, QStringLiteral("Company"), 55, true));
-        table.Fields.Append(TextField(table, QStringLiteral("Phone"), 35, true));
-        table.Fields.Append(TextField(table, QStringLiteral("Note"), 255, true));
-        table.Fields.Append(TextField(table, QStringLiteral("Action"), 15, true));
-        table.Fields.Append(TextField(table, QStringLiteral("Sender"), 35, true));
-        table.Fields.Append(table.CreateField(QStringLiteral("ReceiptRequested"), JetType::Byte));
-        table.Fields.Append(table.CreateField(QStringLiteral("ReceiptAcknowledged"), JetType::Byte));
-        table.Indexes.Append(SingleFieldIndex(table, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), true, true));
-        table.Indexes.Append(SingleFieldIndex(table, QStringLiteral("DateSent"), QStringLiteral("DateSent"), false, false));
-        table.Indexes.Append(SingleFieldIndex(table, QStringLiteral("Recipient"), QStringLiteral("To"), false, false));
-        table.Indexes.Append(SingleFieldIndex(table, QStringLiteral("Caller"), QStringLiteral("Caller"), false, false));
-        db.TableDefs().Append(table);
+        db.TableDefs().Append(define(db));
         db.Close();
         return true;
     } catch (const JetError &error) {
         MsgBox(error.description(), MsgBoxStyle::OkOnly, AppTitle());
         return false;
     }
+}
+
+TableDef MessagesTable(const Database &db)
+{
+    TableDef table = db.CreateTableDef(QStringLiteral("Messages"));
+    Field id = table.CreateField(QStringLiteral("ID"), JetType::Long);
+    id.Attributes = dbAutoIncrField;
+    table.Fields.Append(id);
+    table.Fields.Append(table.CreateField(QStringLiteral("DateSent"), JetType::DateTime));
+    table.Fields.Append(table.CreateField(QStringLiteral("DateReceived"), JetType::DateTime));
+    table.Fields.Append(TextField(table, QStringLiteral("To"), 55, true));
+    table.Fields.Append(TextField(table, QStringLiteral("Caller"), 55, true));
+    table.Fields.Append(TextField(table, QStringLiteral("Company"), 55, true));
+    table.Fields.Append(TextField(table, QStringLiteral("Phone"), 35, true));
+    table.Fields.Append(TextField(table, QStringLiteral("Note"), 255, true));
+    table.Fields.Append(TextField(table, QStringLiteral("Action"), 15, true));
+    table.Fields.Append(TextField(table, QStringLiteral("Sender"), 35, true));
+    table.Fields.Append(table.CreateField(QStringLiteral("ReceiptRequested"), JetType::Byte));
+    table.Fields.Append(table.CreateField(QStringLiteral("ReceiptAcknowledged"), JetType::Byte));
+    table.Indexes.Append(SingleFieldIndex(table, QStringLiteral("PrimaryKey"), QStringLiteral("ID"), true, true));
+    table.Indexes.Append(SingleFieldIndex(table, QStringLiteral("DateSent"), QStringLiteral("DateSent"), false, false));
+    table.Indexes.Append(SingleFieldIndex(table, QStringLiteral("Recipient"), QStringLiteral("To"), false, false));
+    table.Indexes.Append(SingleFieldIndex(table, QStringLiteral("Caller"), QStringLiteral("Caller"), false, false));
+    return table;
+}
+
+TableDef CallerTable(const Database &db)
+{
+    TableDef table = db.CreateTableDef(QStringLiteral("Caller"));
+    table.Fields.Append(TextField(table, QStringLiteral("Name"), 50, false));
+    table.Fields.Append(TextField(table, QStringLiteral("Company"), 75, true));
+    table.Fields.Append(TextField(table, QStringLiteral("Phone"), 30, true));
+    table.Indexes.Append(SingleFieldIndex(table, QStringLiteral("PrimaryKey"), QStringLiteral("Name"), true, false));
+    return table;
+}
+
+} // namespace
+
+bool CreateLogDatabase(const QString &path)
+{
+    return CreateDatabaseWithTable(path, MessagesTable);
 }
 
 bool CheckDatabaseEngine()
@@ -79,27 +101,5 @@ bool CheckDatabaseEngine()
 
 bool CreateCallerDatabase()
 {
-    try {
-        const QString path = Settings::shared().CallerMDB();
-        Database db = DBEngine::Workspaces(0).CreateDatabase(path, QLatin1String(dbLangGeneral));
-        TableDef table = db.CreateTableDef(QStringLiteral("Caller"));
-        Field name = table.CreateField(QStringLiteral("Name"), JetType::Text);
-        Field company = table.CreateField(QStringLiteral("Company"), JetType::Text);
-        Field phone = table.CreateField(QStringLiteral("Phone"), JetType::Text);
-        name.Size = 50;
-        company.Size = 75;
-        phone.Size = 30;
-        company.AllowZeroLength = true;
-        phone.AllowZeroLength = true;
-        table.Fields.Append(name);
-        table.Fields.Append(company);
-        table.Fields.Append(phone);
-        table.Indexes.Append(SingleFieldIndex(table, QStringLiteral("PrimaryKey"), QStringLiteral("Name"), true, false));
-        db.TableDefs().Append(table);
-        db.Close();
-        return true;
-    } catch (const JetError &error) {
-        MsgBox(error.description(), MsgBoxStyle::OkOnly, AppTitle());
-        return false;
-    }
+    return CreateDatabaseWithTable(Settings::shared().CallerMDB(), CallerTable);
 }
