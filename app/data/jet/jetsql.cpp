@@ -257,7 +257,6 @@ TranslatedQuery TranslateQuery(const QString &query, const std::function<int(con
     translated.table = QuotedName(QueryTable(query));
     const qsizetype listStart = NextSolid(tokens, 0) + 1;
     translated.selectList = Joined(tokens, listStart, from, fieldType, query).trimmed();
-    translated.fromOn = QLatin1Char(' ') + Joined(tokens, from, tokens.size(), fieldType, query);
     translated.keyFromOn = QLatin1Char(' ')
         + Joined(tokens, from, tokens.size(), fieldType, query, SortTermsToUnindex(tokens, from));
     return translated;

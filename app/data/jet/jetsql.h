@@ -10,8 +10,7 @@
 struct TranslatedQuery {
     QString table;        // quoted
     QString selectList;
-    QString fromOn;       // " FROM ..." to the end
-    QString keyFromOn;    // the same, as the record numbers are best read
+    QString keyFromOn;    // " FROM ..." to the end, as the record numbers are best read
     // The record numbers the query gives, in its order.
     QString keySql() const;
     // Its columns for one record number.
