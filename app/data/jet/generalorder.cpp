@@ -2,12 +2,10 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QLocale>
 #include <QString>
 
 #include <sqlite3.h>
 
-#include <algorithm>
 
 #include "data/jet/jettypes.h"
 #include "data/jet/tabledef.h"

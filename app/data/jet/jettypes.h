@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
-#include <QVariant>
 
 // Field type codes, attributes and options of the engine.
 namespace JetType {

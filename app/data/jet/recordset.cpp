@@ -1,7 +1,6 @@
 #include "data/jet/recordset.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 
 #include <cmath>
