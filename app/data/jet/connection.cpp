@@ -123,7 +123,6 @@ std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, b
     auto connection = std::make_shared<Connection>();
     connection->path = path;
     connection->name = NextConnectionName();
-    connection->exclusive = mode == OpenMode::Exclusive;
     connection->database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection->name);
     // mode=rw: an open never makes a file that is not there.
     connection->database.setDatabaseName(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)

@@ -19,7 +19,6 @@ struct Connection {
     QString name;            // of the Qt SQL connection
     QSqlDatabase database;
     sqlite3 *handle = nullptr;
-    bool exclusive = false;
     bool open = false;
     // Called by Close so that no statement outlives the connection.
     std::set<std::function<void()> *> closers;
