@@ -331,6 +331,50 @@ TEST_F(LogFile, IsSharedWithAnotherConnectionAndAnotherProgram)
     DBEngine::Idle(dbFreeLocks);
 }
 
+TEST_F(LogFile, MisusesGiveTheEnginesNumberAndWords)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> action;
+        int number;
+        QString description;
+    };
+    Recordset unindexed = db.OpenRecordset(QStringLiteral("Messages"));
+    const QList<Case> cases = {
+        {"a workspace other than the default", [] { DBEngine::Workspaces(1); }, JetErrorNumber::ItemNotFound,
+         QStringLiteral("Item not found in this collection.")},
+        {"a field that is not there", [&] { log.AddNew(); log.SetValue(QStringLiteral("Nothing"), 1); },
+         JetErrorNumber::ItemNotFound, QStringLiteral("Item not found in this collection.")},
+        {"a seek without an index", [&] { unindexed.Seek(QStringLiteral("="), 1); }, JetErrorNumber::NoCurrentIndex,
+         QStringLiteral("Operation invalid without a current index.")},
+        {"an unknown comparison", [&] { log.Seek(QStringLiteral("<>"), 1); }, JetErrorNumber::InvalidArgument,
+         QStringLiteral("Invalid argument.")},
+        {"a key of the wrong type", [&] { log.Seek(QStringLiteral("="), QStringLiteral("one")); },
+         JetErrorNumber::CriteriaMismatch, QStringLiteral("Data type mismatch in criteria expression.")},
+        {"the record number", [&] { log.AddNew(); log.SetValue(QStringLiteral("ID"), 9); },
+         JetErrorNumber::FieldNotUpdatable, QStringLiteral("Field can't be updated.")},
+        {"an update with nothing begun", [&] { log.CancelUpdate(); log.Update(); },
+         JetErrorNumber::UpdateWithoutAddNew, QStringLiteral("Update or CancelUpdate without AddNew or Edit.")},
+        {"an edit with no current record", [&] { log.Seek(QStringLiteral("="), 99); log.Edit(); },
+         JetErrorNumber::NoCurrentRecord, QStringLiteral("No current record.")},
+        {"a byte out of range", [&] { log.AddNew(); log.SetValue(QStringLiteral("ReceiptRequested"), 300); },
+         JetErrorNumber::ConversionError, QStringLiteral("Data type conversion error.")},
+        {"a closed recordset", [&] { unindexed.Close(); unindexed.FieldCount(); }, JetErrorNumber::ObjectInvalid,
+         QStringLiteral("Object invalid or no longer set.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.action();
+            ADD_FAILURE() << "no error";
+        } catch (const JetError &error) {
+            EXPECT_EQ(error.number(), c.number);
+            EXPECT_EQ(error.description(), c.description);
+        }
+        log.CancelUpdate();
+    }
+}
+
 TEST(Opening, ReportsMissingAndForeignFiles)
 {
     DataFolder folder;

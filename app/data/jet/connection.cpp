@@ -66,11 +66,11 @@ JetError InUse(const QString &path)
 void MakeEmptyFile(const QString &path)
 {
     if (QFileInfo::exists(path))
-        throw JetError(JetErrorNumber::DatabaseExists, QStringLiteral("Database already exists."));
+        throw JetError(JetErrorNumber::DatabaseExists);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (file.exists())
-            throw JetError(JetErrorNumber::DatabaseExists, QStringLiteral("Database already exists."));
+            throw JetError(JetErrorNumber::DatabaseExists);
         throw JetError(JetErrorNumber::CannotOpen,
                        QStringLiteral("The database engine cannot open the file %1. You may not have permission to write there.").arg(Quoted(path)));
     }
@@ -176,7 +176,7 @@ JetError EngineError(int sqliteCode, const QString &message, const QString &path
         if (rule.startsWith(QLatin1String("zerolength:")))
             return JetError(ZeroLength, QStringLiteral("Field '%1' cannot be a zero-length string.").arg(field));
         if (rule.startsWith(QLatin1String("range:")) || rule.startsWith(QLatin1String("datetime:")))
-            return JetError(ConversionError, QStringLiteral("Data type conversion error."));
+            return JetError(ConversionError);
         return JetError(DuplicateValue,
                         QStringLiteral("The changes you requested to the table were not successful because they would create duplicate values in the index, primary key, or relationship. Change the data in the field or fields that contain duplicate data, remove the index, or redefine the index to permit duplicate entries and try again."));
     }

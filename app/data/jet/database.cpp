@@ -5,13 +5,6 @@
 #include "data/jet/connection.h"
 #include "data/jet/jeterror.h"
 
-namespace {
-JetError NoLongerSet()
-{
-    return JetError(JetErrorNumber::ObjectInvalid, QStringLiteral("Object invalid or no longer set."));
-}
-}
-
 Database::Database(std::shared_ptr<Connection> connection)
     : m_connection(std::move(connection))
 {
@@ -30,7 +23,7 @@ QString Database::Name() const
 const std::shared_ptr<Connection> &Database::connection() const
 {
     if (!isOpen())
-        throw NoLongerSet();
+        throw JetError(JetErrorNumber::ObjectInvalid);
     return m_connection;
 }
 
@@ -74,7 +67,7 @@ void TableDefCollection::Append(const TableDef &table)
             query.finish();
             connection->exec("ROLLBACK");
             if (error.databaseText().contains(QLatin1String("already exists")))
-                throw JetError(JetErrorNumber::IndexExists, QStringLiteral("Index already exists."));
+                throw JetError(JetErrorNumber::IndexExists);
             throw EngineError(error, connection->path);
         }
     }

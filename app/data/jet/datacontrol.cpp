@@ -141,7 +141,7 @@ void DataControl::fetchRows(int count)
 Recordset &DataControl::GetRecordset()
 {
     if (!m_recordset.isOpen())
-        throw JetError(JetErrorNumber::ObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+        throw JetError(JetErrorNumber::ObjectInvalid);
     return m_recordset;
 }
 

@@ -17,7 +17,7 @@ QString &DriverName()
 Workspace DBEngine::Workspaces(int index)
 {
     if (index != 0)
-        throw JetError(JetErrorNumber::ItemNotFound, QStringLiteral("Item not found in this collection."));
+        throw JetError(JetErrorNumber::ItemNotFound);
     if (!QSqlDatabase::isDriverAvailable(DriverName()))
         throw JetError(JetErrorNumber::EngineNotInitialized,
                        QStringLiteral("The database engine could not be initialized: the driver %1 is not installed.").arg(DriverName()));

@@ -9,6 +9,8 @@ class JetError : public AppError
 {
 public:
     JetError(int number, const QString &description);
+    // With the engine's own words for an error that names no file, table or field.
+    explicit JetError(int number);
 };
 
 // The engine's error numbers that the layer raises.

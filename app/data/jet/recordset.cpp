@@ -28,16 +28,6 @@ struct IndexInfo {
     int field = -1;   // the first field, by which Seek compares
 };
 
-JetError ConversionError()
-{
-    return JetError(JetErrorNumber::ConversionError, QStringLiteral("Data type conversion error."));
-}
-
-JetError NoCurrentRecord()
-{
-    return JetError(JetErrorNumber::NoCurrentRecord, QStringLiteral("No current record."));
-}
-
 FieldInfo FieldFromDeclaration(const QString &name, const QString &declared, bool primaryKey)
 {
     FieldInfo field;
@@ -80,7 +70,7 @@ QVariant StoredValue(const FieldInfo &field, const QVariant &value)
         const qint64 low = field.type == JetType::Byte ? 0 : -2147483648LL;
         const qint64 high = field.type == JetType::Byte ? 255 : 2147483647LL;
         if (!number || *number < low || *number > high)
-            throw ConversionError();
+            throw JetError(JetErrorNumber::ConversionError);
         return QVariant(*number);
     }
     case JetType::DateTime: {
@@ -92,7 +82,7 @@ QVariant StoredValue(const FieldInfo &field, const QVariant &value)
         else if (value.typeId() == QMetaType::QString)
             dateTime = FromStoredDate(value.toString());
         if (!dateTime.isValid())
-            throw ConversionError();
+            throw JetError(JetErrorNumber::ConversionError);
         return StoredDateText(dateTime);
     }
     default:
@@ -122,7 +112,7 @@ QVariant SeekKey(const FieldInfo &field, const QVariant &key)
     try {
         return StoredValue(field, key);
     } catch (const JetError &) {
-        throw JetError(JetErrorNumber::CriteriaMismatch, QStringLiteral("Data type mismatch in criteria expression."));
+        throw JetError(JetErrorNumber::CriteriaMismatch);
     }
 }
 
@@ -172,7 +162,7 @@ struct Recordset::Data {
         for (int i = 0; i < fields.size(); ++i)
             if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
                 return i;
-        throw JetError(JetErrorNumber::ItemNotFound, QStringLiteral("Item not found in this collection."));
+        throw JetError(JetErrorNumber::ItemNotFound);
     }
 
     // Reads the current record from a statement whose first column is the row number.
@@ -196,7 +186,7 @@ struct Recordset::Data {
         byRow->reset();
         if (!found) {
             currentRow = 0;
-            throw JetError(JetErrorNumber::RecordDeleted, QStringLiteral("Record is deleted."));
+            throw JetError(JetErrorNumber::RecordDeleted);
         }
     }
 
@@ -208,7 +198,7 @@ struct Recordset::Data {
         static const QStringList comparisons = {QStringLiteral("="), QStringLiteral(">="), QStringLiteral(">"),
                                                 QStringLiteral("<="), QStringLiteral("<")};
         if (!comparisons.contains(comparison))
-            throw JetError(JetErrorNumber::InvalidArgument, QStringLiteral("Invalid argument."));
+            throw JetError(JetErrorNumber::InvalidArgument);
         const QString key = QuotedName(fields[indexes[currentIndex].field].name);
         const QString direction = comparison.startsWith(QLatin1Char('<')) ? QStringLiteral(" DESC") : QString();
         auto query = std::make_unique<Statement>(
@@ -267,7 +257,7 @@ Recordset::Recordset(std::shared_ptr<Connection> connection, const QString &tabl
 Recordset::Data &Recordset::data() const
 {
     if (!d || !d->open)
-        throw JetError(JetErrorNumber::ObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+        throw JetError(JetErrorNumber::ObjectInvalid);
     return *d;
 }
 
@@ -306,7 +296,7 @@ void Recordset::Seek(const QString &comparison, const QVariant &key)
 {
     Data &data = this->data();
     if (data.currentIndex < 0)
-        throw JetError(JetErrorNumber::NoCurrentIndex, QStringLiteral("Operation invalid without a current index."));
+        throw JetError(JetErrorNumber::NoCurrentIndex);
     data.mode = Mode::None;
     Statement &query = data.seekQuery(comparison);
     query.bind(1, SeekKey(data.fields[data.indexes[data.currentIndex].field], key));
@@ -335,7 +325,7 @@ void Recordset::Edit()
 {
     Data &data = this->data();
     if (data.currentRow == 0)
-        throw NoCurrentRecord();
+        throw JetError(JetErrorNumber::NoCurrentRecord);
     data.mode = Mode::Editing;
     data.buffer = data.current;
     data.changed = QList<bool>(data.fields.size(), false);
@@ -352,7 +342,7 @@ void Recordset::Update()
 {
     Data &data = this->data();
     if (data.mode == Mode::None)
-        throw JetError(JetErrorNumber::UpdateWithoutAddNew, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        throw JetError(JetErrorNumber::UpdateWithoutAddNew);
     QStringList names;
     QVariantList values;
     for (int i = 0; i < data.fields.size(); ++i) {
@@ -408,7 +398,7 @@ Bookmark Recordset::GetBookmark() const
 {
     const Data &data = this->data();
     if (data.currentRow == 0)
-        throw NoCurrentRecord();
+        throw JetError(JetErrorNumber::NoCurrentRecord);
     return Bookmark{data.currentRow};
 }
 
@@ -416,7 +406,7 @@ void Recordset::SetBookmark(const Bookmark &bookmark)
 {
     Data &data = this->data();
     if (!bookmark.isValid())
-        throw JetError(JetErrorNumber::InvalidBookmark, QStringLiteral("Not a valid bookmark."));
+        throw JetError(JetErrorNumber::InvalidBookmark);
     data.mode = Mode::None;
     data.loadRow(bookmark.row);
     data.noMatch = false;
@@ -429,7 +419,7 @@ QVariant Recordset::Value(const QString &field) const
     if (data.mode != Mode::None)
         return ShownValue(data.fields[i], data.buffer[i]);
     if (data.currentRow == 0)
-        throw NoCurrentRecord();
+        throw JetError(JetErrorNumber::NoCurrentRecord);
     return ShownValue(data.fields[i], data.current[i]);
 }
 
@@ -438,9 +428,9 @@ void Recordset::SetValue(const QString &field, const QVariant &value)
     Data &data = this->data();
     const int i = data.fieldIndex(field);
     if (data.mode == Mode::None)
-        throw JetError(JetErrorNumber::UpdateWithoutAddNew, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        throw JetError(JetErrorNumber::UpdateWithoutAddNew);
     if (data.fields[i].autoIncrement)
-        throw JetError(JetErrorNumber::FieldNotUpdatable, QStringLiteral("Field can't be updated."));
+        throw JetError(JetErrorNumber::FieldNotUpdatable);
     data.buffer[i] = StoredValue(data.fields[i], value);
     data.changed[i] = true;
 }
@@ -454,7 +444,7 @@ QString Recordset::FieldName(int index) const
 {
     const Data &data = this->data();
     if (index < 0 || index >= data.fields.size())
-        throw JetError(JetErrorNumber::ItemNotFound, QStringLiteral("Item not found in this collection."));
+        throw JetError(JetErrorNumber::ItemNotFound);
     return data.fields[index].name;
 }
 

@@ -19,7 +19,7 @@ QString ColumnSql(const Field &field)
     const QString name = QuotedName(field.Name);
     const bool autoIncrement = field.Attributes & dbAutoIncrField;
     if (autoIncrement && field.Type != JetType::Long)
-        throw JetError(JetErrorNumber::InvalidFieldType, QStringLiteral("Invalid field data type."));
+        throw JetError(JetErrorNumber::InvalidFieldType);
     switch (field.Type) {
     case JetType::Long:
         if (autoIncrement)
@@ -35,7 +35,7 @@ QString ColumnSql(const Field &field)
     case JetType::Text: {
         const int size = field.Size == 0 ? DefaultTextSize : field.Size;
         if (size < 1 || size > MaxTextSize)
-            throw JetError(JetErrorNumber::InvalidArgument, QStringLiteral("Invalid argument."));
+            throw JetError(JetErrorNumber::InvalidArgument);
         QString sql = name + QStringLiteral(" VARCHAR(%1) COLLATE %2").arg(size).arg(QLatin1String(GeneralCollation))
             + QStringLiteral(" CONSTRAINT ") + ConstraintName("size", field)
             + QStringLiteral(" CHECK (length(%1) <= %2)").arg(name).arg(size);
@@ -45,18 +45,18 @@ QString ColumnSql(const Field &field)
         return sql;
     }
     default:
-        throw JetError(JetErrorNumber::InvalidFieldType, QStringLiteral("Invalid field data type."));
+        throw JetError(JetErrorNumber::InvalidFieldType);
     }
 }
 
 QString FieldList(const Index &index, const TableDef &table)
 {
     if (index.Fields.Count() == 0)
-        throw JetError(JetErrorNumber::InvalidArgument, QStringLiteral("Invalid argument."));
+        throw JetError(JetErrorNumber::InvalidArgument);
     QStringList names;
     for (const Field &field : index.Fields) {
         if (!table.Fields.find(field.Name))
-            throw JetError(JetErrorNumber::ItemNotFound, QStringLiteral("Item not found in this collection."));
+            throw JetError(JetErrorNumber::ItemNotFound);
         names << QuotedName(field.Name);
     }
     return names.join(QStringLiteral(", "));
@@ -105,24 +105,24 @@ QString QuotedName(const QString &name)
 QStringList TableDefStatements(const TableDef &table)
 {
     if (table.Name.trimmed().isEmpty() || table.Fields.Count() == 0)
-        throw JetError(JetErrorNumber::InvalidArgument, QStringLiteral("Invalid argument."));
+        throw JetError(JetErrorNumber::InvalidArgument);
     QStringList columns;
     int autoIncrementFields = 0;
     for (const Field &field : table.Fields) {
         if (table.Fields.find(field.Name) != &field)
-            throw JetError(JetErrorNumber::InvalidArgument, QStringLiteral("Invalid argument."));
+            throw JetError(JetErrorNumber::InvalidArgument);
         if (field.Attributes & dbAutoIncrField)
             ++autoIncrementFields;
         columns << ColumnSql(field);
     }
     if (autoIncrementFields > 1)
-        throw JetError(JetErrorNumber::InvalidFieldType, QStringLiteral("Invalid field data type."));
+        throw JetError(JetErrorNumber::InvalidFieldType);
 
     QStringList indexes;
     int primaries = 0;
     for (const Index &index : table.Indexes) {
         if (table.Indexes.find(index.Name) != &index)
-            throw JetError(JetErrorNumber::IndexExists, QStringLiteral("Index already exists."));
+            throw JetError(JetErrorNumber::IndexExists);
         const QString fields = FieldList(index, table);
         if (index.Primary) {
             ++primaries;
@@ -136,7 +136,7 @@ QStringList TableDefStatements(const TableDef &table)
                             QuotedName(table.Name), fields);
     }
     if (primaries > 1)
-        throw JetError(JetErrorNumber::InvalidArgument, QStringLiteral("Invalid argument."));
+        throw JetError(JetErrorNumber::InvalidArgument);
 
     QStringList statements;
     statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(QuotedName(table.Name), columns.join(QStringLiteral(", ")));
