@@ -121,7 +121,7 @@ QString Maildir::UniqueName()
         host = QStringLiteral("localhost");
     return QStringLiteral("%1.M%2P%3Q%4R%5.%6")
         .arg(now.tv_sec)
-        .arg(now.tv_usec)
+        .arg(now.tv_usec, 6, 10, QLatin1Char('0'))  // so names of one second sort in delivery order
         .arg(getpid())
         .arg(counter.fetchAndAddRelaxed(1) + 1)
         .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'))
