@@ -24,7 +24,8 @@ QList<MailProfile> ReadSections()
     QHash<QString, int> seen;
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray &raw : lines) {
-        const QString line = QString::fromUtf8(raw).trimmed();
+        const QString text = QString::fromUtf8(raw.endsWith('\r') ? raw.chopped(1) : raw);
+        const QString line = text.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
@@ -43,9 +44,10 @@ QList<MailProfile> ReadSections()
         const int equals = line.indexOf(QLatin1Char('='));
         if (!current || equals <= 0)
             continue;
+        // The value as the profile functions give it: everything after the first "=".
         const QString key = line.left(equals).trimmed().toLower();
         if (!current->values.contains(key))
-            current->values.insert(key, ProfileFile(ProfilesPath()).read(current->name, key).value_or(QString()));
+            current->values.insert(key, text.mid(text.indexOf(QLatin1Char('=')) + 1));
     }
     return sections;
 }
