@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "mail/mapi/mimemessage.h"
 #include "platform/paths.h"
 #include "platform/profilefile.h"
 
@@ -119,12 +120,9 @@ QString AccountDisplayName()
 {
     if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_gecos) {
         // The full name is the first comma-separated field of the account's comment.
-        const QString full = QString::fromLocal8Bit(entry->pw_gecos).section(QLatin1Char(','), 0, 0);
-        QString clean;
-        for (const QChar c : full)
-            clean += c.category() == QChar::Other_Control ? QLatin1Char(' ') : c;
-        if (!clean.simplified().isEmpty())
-            return clean.simplified();
+        const QString full = CleanDisplayName(QString::fromLocal8Bit(entry->pw_gecos).section(QLatin1Char(','), 0, 0));
+        if (!full.isEmpty())
+            return full;
     }
     return LoginName();
 }
