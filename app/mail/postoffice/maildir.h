@@ -80,6 +80,10 @@ private:
         QHash<QString, Listed> where;  // by identifier
     };
 
+    // Writes the message into tmp/ under that name, then renames it to target: a reader sees
+    // the whole message or none. Throws MailError, with failure when it cannot be put in place.
+    void writeAndRename(const QString &name, const QByteArray &target, const QByteArray &message,
+                        const QString &failure) const;
     FolderState folderState(int index) const;
     qsizetype listFolder(int index, const QByteArray &wanted, FolderListing &listing);
     void forget(const QString &id);
