@@ -1,8 +1,9 @@
 #include "mail/postoffice/postofficebackend.h"
 
 #include <QDir>
-#include <QSet>
 #include <QUuid>
+
+#include <algorithm>
 
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mimemessage.h"
