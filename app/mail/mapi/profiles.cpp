@@ -98,14 +98,24 @@ void EnsureDefaultProfile()
     ProfileFile file(ProfilesPath());
     file.write(GeneralSection, QStringLiteral("Default"), name);
     file.write(name, QStringLiteral("Kind"), QStringLiteral("postoffice"));
-    file.write(name, QStringLiteral("PostOffice"), DataDirectory() + QStringLiteral("/postoffice"));
-    file.write(name, QStringLiteral("Mailbox"), LoginName().toLower());
+    file.write(name, QStringLiteral("PostOffice"), DefaultPostOfficePath());
+    file.write(name, QStringLiteral("Mailbox"), DefaultMailbox());
     file.write(name, QStringLiteral("DisplayName"), AccountDisplayName());
 }
 
 bool SaveProfileValue(const QString &profile, const QString &key, const QString &value)
 {
     return ProfileFile(ProfilesPath()).write(profile, key, value);
+}
+
+QString DefaultPostOfficePath()
+{
+    return DataDirectory() + QStringLiteral("/postoffice");
+}
+
+QString DefaultMailbox()
+{
+    return LoginName().toLower();
 }
 
 QString LoginName()
