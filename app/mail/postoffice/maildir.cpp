@@ -346,27 +346,23 @@ Maildir::Located Maildir::locate(const QString &id)
 {
     if (!IsValidId(id))
         Fail(QStringLiteral("\"%1\" is not a message identifier").arg(id));
-    const auto exists = [this](const Located &place) {
-        struct stat info{};
-        return ::lstat(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData(), &info) == 0
-            && S_ISREG(info.st_mode);
-    };
     for (const FolderListing &listing : m_listings) {
         if (const auto hint = listing.where.constFind(id); hint != listing.where.constEnd()) {
             const Located listed{hint->inCur ? QStringLiteral("cur") : QStringLiteral("new"), QFile::decodeName(hint->fileName)};
-            if (exists(listed))
+            if (isFile(listed))
                 return listed;
         }
     }
-    if (const Located fresh{QStringLiteral("new"), id}; exists(fresh))
-        return fresh;
-    const QString prefix = id + QLatin1Char(':');
-    const QStringList current = QDir(m_path + QStringLiteral("/cur")).entryList(QDir::Files | QDir::System);
-    for (const QString &name : current) {
-        if (name.startsWith(prefix))
-            return Located{QStringLiteral("cur"), name};
-    }
+    if (const std::optional<Located> found = otherFileOf(id, Located{}))  // any file of it
+        return *found;
     throw MailError(MailErrorNumber::Failure, QStringLiteral("The message is no longer in the mailbox"));
+}
+
+bool Maildir::isFile(const Located &place) const
+{
+    struct stat info{};
+    return ::lstat(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData(), &info) == 0
+        && S_ISREG(info.st_mode);
 }
 
 QByteArray Maildir::read(const QString &id)
@@ -441,9 +437,8 @@ std::optional<Maildir::Located> Maildir::otherFileOf(const QString &id, const Lo
     const auto isOther = [&](const Located &place) {
         return place.folder != besides.folder || place.fileName != besides.fileName;
     };
-    struct stat info{};
     const Located fresh{QStringLiteral("new"), id};
-    if (isOther(fresh) && ::lstat(QFile::encodeName(m_path + QStringLiteral("/new/") + id).constData(), &info) == 0)
+    if (isOther(fresh) && isFile(fresh))
         return fresh;
     const QStringList current = QDir(m_path + QStringLiteral("/cur")).entryList(QDir::Files | QDir::System);
     for (const QString &name : current) {

@@ -88,7 +88,9 @@ private:
     qsizetype listFolder(int index, const QByteArray &wanted, FolderListing &listing);
     void forget(const QString &id);
     Located locate(const QString &id);
+    // A file of the message other than besides: new/<id>, else the first cur/<id>:2,...
     std::optional<Located> otherFileOf(const QString &id, const Located &besides) const;
+    bool isFile(const Located &place) const;
     bool readHeaders(int folder, const char *name, Cached &entry) const;
     static void decode(Cached &entry);
 
