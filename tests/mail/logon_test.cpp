@@ -13,6 +13,7 @@
 #include "mail/mapi/mailerror.h"
 #include "mail/postoffice/postoffice.h"
 #include "platform/paths.h"
+#include "platform/profilefile.h"
 #include "postofficefixture.h"
 #include "qtprint.h"
 
@@ -59,6 +60,46 @@ TEST_F(Logon, FirstStartMakesTheDefaultProfileAndAddsTheUser)
     session.SignOff();
     ASSERT_EQ(SignOnError(session), 0);
     EXPECT_EQ(PostOffice(office).users().size(), 1);
+}
+
+TEST_F(Logon, AHandWrittenProfilesFileReadsAsTheProfileFunctionsReadIt)
+{
+    ASSERT_TRUE(EnsureDirectory(ConfigDirectory()));
+    QFile file(ProfilesPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("; the office's mail\r\n"
+               "[general]\r\n"
+               "DEFAULT=mail\r\n"
+               "\r\n"
+               "[Office]\r\n"
+               "PostOffice = /srv/po \r\n"
+               "mailbox=alice\r\n"
+               "Mailbox=bob\r\n"
+               ";DisplayName=Commented Out\r\n"
+               "DisplayName=A = B\r\n"
+               "[Mail]\n"
+               "Kind=IMAP\n"
+               "[office]\n"
+               "Mailbox=carol\n");
+    file.close();
+
+    const QList<MailProfile> profiles = LoadProfiles();
+    ASSERT_EQ(profiles.size(), 2);
+    EXPECT_EQ(profiles[0].name, QStringLiteral("Office"));
+    EXPECT_EQ(profiles[0].kind, QStringLiteral("postoffice"));
+    EXPECT_EQ(profiles[0].value(QStringLiteral("PostOffice")), QStringLiteral("/srv/po"));
+    EXPECT_EQ(profiles[0].value(QStringLiteral("Mailbox")), QStringLiteral("alice")) << "the first key counts";
+    EXPECT_EQ(profiles[0].value(QStringLiteral("DisplayName")), QStringLiteral("A = B"));
+    EXPECT_EQ(profiles[1].name, QStringLiteral("Mail"));
+    EXPECT_EQ(profiles[1].kind, QStringLiteral("imap"));
+    EXPECT_EQ(DefaultProfileName(), QStringLiteral("Mail"));
+
+    const ProfileFile reference(ProfilesPath());
+    for (const MailProfile &profile : profiles) {
+        for (auto value = profile.values.cbegin(); value != profile.values.cend(); ++value)
+            EXPECT_EQ(value.value(), reference.read(profile.name, value.key()).value_or(QStringLiteral("?")))
+                << qPrintable(profile.name + QLatin1Char('/') + value.key());
+    }
 }
 
 TEST_F(Logon, ANewSessionAsksForTheProfileAndCancelIs32001)

@@ -114,8 +114,7 @@ void MapiMessages::Compose()
 void MapiMessages::Copy()
 {
     const MessageHeader header = current();
-    const QString text = backend()->readNoteText(header.id);
-    m_fetched[m_msgIndex].read = true;
+    const QString text = MsgNoteText();
     Compose();
     m_compose.subject = header.subject;
     m_compose.noteText = text;

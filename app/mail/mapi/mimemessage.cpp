@@ -124,6 +124,20 @@ bool NameIs(const char *line, qsizetype nameLength, const char *name)
     return qstrlen(name) == static_cast<uint>(nameLength) && qstrnicmp(line, name, nameLength) == 0;
 }
 
+QList<MimeAddress> MailboxesOf(InternetAddressList *list)
+{
+    QList<MimeAddress> mailboxes;
+    const int count = list ? internet_address_list_length(list) : 0;
+    for (int i = 0; i < count; ++i) {
+        InternetAddress *address = internet_address_list_get_address(list, i);
+        if (!INTERNET_ADDRESS_IS_MAILBOX(address))
+            continue;
+        mailboxes.append(MimeAddress{QString::fromUtf8(internet_address_get_name(address)),
+                                     QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)))});
+    }
+    return mailboxes;
+}
+
 } // namespace
 
 void EnsureGMime()
@@ -167,20 +181,6 @@ QByteArray BuildMimeMessage(const MimeFields &fields)
     SetBase64Text(body.p, fields.noteText);
     g_mime_message_set_mime_part(message.p, GMIME_OBJECT(body.p));
     return Serialize(message.p);
-}
-
-QList<MimeAddress> MailboxesOf(InternetAddressList *list)
-{
-    QList<MimeAddress> mailboxes;
-    const int count = list ? internet_address_list_length(list) : 0;
-    for (int i = 0; i < count; ++i) {
-        InternetAddress *address = internet_address_list_get_address(list, i);
-        if (!INTERNET_ADDRESS_IS_MAILBOX(address))
-            continue;
-        mailboxes.append(MimeAddress{QString::fromUtf8(internet_address_get_name(address)),
-                                     QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)))});
-    }
-    return mailboxes;
 }
 
 QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &subject,

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "mail/mapi/mimemessage.h"
 #include "platform/paths.h"
 #include "platform/profilefile.h"
 
@@ -24,7 +25,8 @@ QList<MailProfile> ReadSections()
     QHash<QString, int> seen;
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray &raw : lines) {
-        const QString line = QString::fromUtf8(raw).trimmed();
+        const QString text = QString::fromUtf8(raw.endsWith('\r') ? raw.chopped(1) : raw);
+        const QString line = text.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
@@ -43,9 +45,10 @@ QList<MailProfile> ReadSections()
         const int equals = line.indexOf(QLatin1Char('='));
         if (!current || equals <= 0)
             continue;
+        // The value as the profile functions give it: everything after the first "=".
         const QString key = line.left(equals).trimmed().toLower();
         if (!current->values.contains(key))
-            current->values.insert(key, ProfileFile(ProfilesPath()).read(current->name, key).value_or(QString()));
+            current->values.insert(key, text.mid(text.indexOf(QLatin1Char('=')) + 1));
     }
     return sections;
 }
@@ -95,14 +98,24 @@ void EnsureDefaultProfile()
     ProfileFile file(ProfilesPath());
     file.write(GeneralSection, QStringLiteral("Default"), name);
     file.write(name, QStringLiteral("Kind"), QStringLiteral("postoffice"));
-    file.write(name, QStringLiteral("PostOffice"), DataDirectory() + QStringLiteral("/postoffice"));
-    file.write(name, QStringLiteral("Mailbox"), LoginName().toLower());
+    file.write(name, QStringLiteral("PostOffice"), DefaultPostOfficePath());
+    file.write(name, QStringLiteral("Mailbox"), DefaultMailbox());
     file.write(name, QStringLiteral("DisplayName"), AccountDisplayName());
 }
 
 bool SaveProfileValue(const QString &profile, const QString &key, const QString &value)
 {
     return ProfileFile(ProfilesPath()).write(profile, key, value);
+}
+
+QString DefaultPostOfficePath()
+{
+    return DataDirectory() + QStringLiteral("/postoffice");
+}
+
+QString DefaultMailbox()
+{
+    return LoginName().toLower();
 }
 
 QString LoginName()
@@ -117,12 +130,9 @@ QString AccountDisplayName()
 {
     if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_gecos) {
         // The full name is the first comma-separated field of the account's comment.
-        const QString full = QString::fromLocal8Bit(entry->pw_gecos).section(QLatin1Char(','), 0, 0);
-        QString clean;
-        for (const QChar c : full)
-            clean += c.category() == QChar::Other_Control ? QLatin1Char(' ') : c;
-        if (!clean.simplified().isEmpty())
-            return clean.simplified();
+        const QString full = CleanDisplayName(QString::fromLocal8Bit(entry->pw_gecos).section(QLatin1Char(','), 0, 0));
+        if (!full.isEmpty())
+            return full;
     }
     return LoginName();
 }

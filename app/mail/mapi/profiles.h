@@ -27,6 +27,11 @@ void EnsureDefaultProfile();
 // Writes one value of a profile; false when it cannot be stored.
 bool SaveProfileValue(const QString &profile, const QString &key, const QString &value);
 
+// What a post office profile stands for where it names no post office or mailbox: the post
+// office in the data directory, the mailbox of the login name.
+QString DefaultPostOfficePath();
+QString DefaultMailbox();
+
 // The user's login name and the full name the account gives (else the login name).
 QString LoginName();
 QString AccountDisplayName();

@@ -134,19 +134,25 @@ bool Maildir::IsValidId(const QString &id)
         && !id.contains(QLatin1Char(':')) && !id.contains(QChar(0)) && id.size() <= 255;
 }
 
-QString Maildir::deliver(const QByteArray &message) const
+void Maildir::writeAndRename(const QString &name, const QByteArray &target, const QByteArray &message,
+                             const QString &failure) const
 {
-    const QString name = UniqueName();
     const QByteArray temporary = QFile::encodeName(m_path + QStringLiteral("/tmp/") + name);
-    const QByteArray delivered = QFile::encodeName(m_path + QStringLiteral("/new/") + name);
     Fd fd(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660));
     if (fd.get() < 0)
         Fail(QStringLiteral("The message cannot be written into %1").arg(m_path));
     const bool written = WriteAll(fd.get(), message) && ::fsync(fd.get()) == 0;
-    if (::close(fd.release()) != 0 || !written || ::rename(temporary.constData(), delivered.constData()) != 0) {
+    if (::close(fd.release()) != 0 || !written || ::rename(temporary.constData(), target.constData()) != 0) {
         ::unlink(temporary.constData());
-        Fail(QStringLiteral("The message cannot be delivered into %1").arg(m_path));
+        Fail(failure);
     }
+}
+
+QString Maildir::deliver(const QByteArray &message) const
+{
+    const QString name = UniqueName();
+    writeAndRename(name, QFile::encodeName(m_path + QStringLiteral("/new/") + name), message,
+                   QStringLiteral("The message cannot be delivered into %1").arg(m_path));
     return name;
 }
 
@@ -340,27 +346,23 @@ Maildir::Located Maildir::locate(const QString &id)
 {
     if (!IsValidId(id))
         Fail(QStringLiteral("\"%1\" is not a message identifier").arg(id));
-    const auto exists = [this](const Located &place) {
-        struct stat info{};
-        return ::lstat(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData(), &info) == 0
-            && S_ISREG(info.st_mode);
-    };
     for (const FolderListing &listing : m_listings) {
         if (const auto hint = listing.where.constFind(id); hint != listing.where.constEnd()) {
             const Located listed{hint->inCur ? QStringLiteral("cur") : QStringLiteral("new"), QFile::decodeName(hint->fileName)};
-            if (exists(listed))
+            if (isFile(listed))
                 return listed;
         }
     }
-    if (const Located fresh{QStringLiteral("new"), id}; exists(fresh))
-        return fresh;
-    const QString prefix = id + QLatin1Char(':');
-    const QStringList current = QDir(m_path + QStringLiteral("/cur")).entryList(QDir::Files | QDir::System);
-    for (const QString &name : current) {
-        if (name.startsWith(prefix))
-            return Located{QStringLiteral("cur"), name};
-    }
+    if (const std::optional<Located> found = otherFileOf(id, Located{}))  // any file of it
+        return *found;
     throw MailError(MailErrorNumber::Failure, QStringLiteral("The message is no longer in the mailbox"));
+}
+
+bool Maildir::isFile(const Located &place) const
+{
+    struct stat info{};
+    return ::lstat(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData(), &info) == 0
+        && S_ISREG(info.st_mode);
 }
 
 QByteArray Maildir::read(const QString &id)
@@ -412,17 +414,8 @@ void Maildir::markRead(const QString &id)
 void Maildir::replace(const QString &id, const QByteArray &message)
 {
     const Located place = locate(id);
-    const QString name = UniqueName();
-    const QByteArray temporary = QFile::encodeName(m_path + QStringLiteral("/tmp/") + name);
-    Fd fd(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660));
-    if (fd.get() < 0)
-        Fail(QStringLiteral("The message cannot be written into %1").arg(m_path));
-    const bool written = WriteAll(fd.get(), message) && ::fsync(fd.get()) == 0;
-    const QByteArray target = QFile::encodeName(m_path + QLatin1Char('/') + place.filePath());
-    if (::close(fd.release()) != 0 || !written || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        Fail(QStringLiteral("The message cannot be saved"));
-    }
+    writeAndRename(UniqueName(), QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()), message,
+                   QStringLiteral("The message cannot be saved"));
     // Another copy may have renamed the old file (a read flag) just before: the saved text then
     // takes that file's place too, so that only the new text is left under the identifier.
     Located saved = place;
@@ -444,9 +437,8 @@ std::optional<Maildir::Located> Maildir::otherFileOf(const QString &id, const Lo
     const auto isOther = [&](const Located &place) {
         return place.folder != besides.folder || place.fileName != besides.fileName;
     };
-    struct stat info{};
     const Located fresh{QStringLiteral("new"), id};
-    if (isOther(fresh) && ::lstat(QFile::encodeName(m_path + QStringLiteral("/new/") + id).constData(), &info) == 0)
+    if (isOther(fresh) && isFile(fresh))
         return fresh;
     const QStringList current = QDir(m_path + QStringLiteral("/cur")).entryList(QDir::Files | QDir::System);
     for (const QString &name : current) {

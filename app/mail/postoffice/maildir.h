@@ -80,11 +80,17 @@ private:
         QHash<QString, Listed> where;  // by identifier
     };
 
+    // Writes the message into tmp/ under that name, then renames it to target: a reader sees
+    // the whole message or none. Throws MailError, with failure when it cannot be put in place.
+    void writeAndRename(const QString &name, const QByteArray &target, const QByteArray &message,
+                        const QString &failure) const;
     FolderState folderState(int index) const;
     qsizetype listFolder(int index, const QByteArray &wanted, FolderListing &listing);
     void forget(const QString &id);
     Located locate(const QString &id);
+    // A file of the message other than besides: new/<id>, else the first cur/<id>:2,...
     std::optional<Located> otherFileOf(const QString &id, const Located &besides) const;
+    bool isFile(const Located &place) const;
     bool readHeaders(int folder, const char *name, Cached &entry) const;
     static void decode(Cached &entry);
 

@@ -91,7 +91,8 @@ AddressEntry PostOffice::addUser(const QString &mailbox, const QString &displayN
         text = current.readAll();
     if (!text.isEmpty() && !text.endsWith('\n'))
         text += '\n';
-    const QString name = CleanDisplayName(displayName).isEmpty() ? mailbox : CleanDisplayName(displayName);
+    const QString cleaned = CleanDisplayName(displayName);
+    const QString name = cleaned.isEmpty() ? mailbox : cleaned;
     text += mailbox.toUtf8() + '\t' + name.toUtf8() + '\n';
     QSaveFile file(usersPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())

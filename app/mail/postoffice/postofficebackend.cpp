@@ -1,13 +1,13 @@
 #include "mail/postoffice/postofficebackend.h"
 
 #include <QDir>
-#include <QSet>
 #include <QUuid>
+
+#include <algorithm>
 
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mimemessage.h"
 #include "mail/mapi/profiles.h"
-#include "platform/paths.h"
 
 PostOfficeBackend::PostOfficeBackend(PostOffice office, AddressEntry self)
     : m_office(std::move(office))
@@ -18,8 +18,8 @@ PostOfficeBackend::PostOfficeBackend(PostOffice office, AddressEntry self)
 
 std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile, const QString &)
 {
-    const QString root = profile.value(QStringLiteral("PostOffice"), DataDirectory() + QStringLiteral("/postoffice"));
-    const QString mailbox = profile.value(QStringLiteral("Mailbox"), LoginName().toLower());
+    const QString root = profile.value(QStringLiteral("PostOffice"), DefaultPostOfficePath());
+    const QString mailbox = profile.value(QStringLiteral("Mailbox"), DefaultMailbox());
     const QString displayName = profile.value(QStringLiteral("DisplayName"), AccountDisplayName());
     if (!PostOffice::IsValidMailboxName(mailbox))
         throw MailError(MailErrorNumber::LoginFailure,
