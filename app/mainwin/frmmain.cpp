@@ -795,8 +795,8 @@ void frmMain::FormLoad()
     SaveSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND"), NumberText(m_pokeHandle));
 
     lvMsgs->SetImageLists(&imglstLarge, &imglstSmall);
-    const QPoint listPlace(PixelsToTwipsX(lvMsgs->x(), this), PixelsToTwipsY(lvMsgs->y(), this));
-    dblstMessages->move(TwipsToPixelsX(listPlace.x(), this), TwipsToPixelsY(listPlace.y(), this));
+    // A pixel position turned into whole twips and back is the same pixel.
+    dblstMessages->move(lvMsgs->pos());
     dblstMessages->hide();
 
     bool statusBar = true;
