@@ -825,11 +825,15 @@ void frmMain::RestorePlacement()
     for (int i = 0; i < 4; ++i) {
         const double value = LeadingNumber(GetField(stored, i + 1, QStringLiteral(","), 1, QString()));
         // A number beyond the 16-bit range, or a negative size, cannot place the window.
-        if (!Fits16Bits(value) || (i >= 2 && value < 0)) {
+        if (!Fits16Bits(value)) {
             CenterForm(this);
             return;
         }
         place[i] = int(std::nearbyint(value));
+        if (i >= 2 && place[i] < 0) {
+            CenterForm(this);
+            return;
+        }
     }
     QRect target = TwipsToRect(place[0], place[1], place[2], place[3], this);
     const QSize screenSize = screen() ? screen()->geometry().size() : QSize(640, 480);

@@ -831,6 +831,7 @@ TEST(MainWindowPlacement, StoredPlacementIsRestored)
         {" 1499.6, 750.4, 6000, 4500", QPoint(100, 50), QSize(400, 300)},
         {"garbage", QPoint(0, 0), screen},
         {" 1500", QPoint(100, 0), screen},
+        {" 1500, 750, -0.4, -0.5", QPoint(100, 50), screen},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.stored);
