@@ -60,22 +60,23 @@ struct ToolbarRow {
     const char *key;
     const char *tooltip;
     int picture;  // 0: a separator
+    void (frmMain::*command)();
 };
 
 constexpr ToolbarRow toolbarRows[] = {
-    {"Compose", "Compose Message", 1},
-    {"Send", "Send Message", 2},
-    {nullptr, nullptr, 0},
-    {"Save", "Save Message", 3},
-    {"Print", "Print Message", 4},
-    {nullptr, nullptr, 0},
-    {"Delete", "Delete Message", 5},
-    {nullptr, nullptr, 0},
-    {"GetNew", "Get New Messages", 6},
-    {nullptr, nullptr, 0},
-    {"Dial", "Dial Phone Number", 8},
-    {nullptr, nullptr, 0},
-    {"Help", "Help", 7},
+    {"Compose", "Compose Message", 1, &frmMain::ComposeMessage},
+    {"Send", "Send Message", 2, &frmMain::SendSlip},
+    {nullptr, nullptr, 0, nullptr},
+    {"Save", "Save Message", 3, &frmMain::pSave},
+    {"Print", "Print Message", 4, &frmMain::PrintCurrentMessage},
+    {nullptr, nullptr, 0, nullptr},
+    {"Delete", "Delete Message", 5, &frmMain::DeleteSelectedMessage},
+    {nullptr, nullptr, 0, nullptr},
+    {"GetNew", "Get New Messages", 6, &frmMain::GetMessages},
+    {nullptr, nullptr, 0, nullptr},
+    {"Dial", "Dial Phone Number", 8, &frmMain::DialPhoneNumber},
+    {nullptr, nullptr, 0, nullptr},
+    {"Help", "Help", 7, &frmMain::HelpContents},
 };
 
 struct TabRow {
@@ -749,22 +750,12 @@ QAction *frmMain::ToolbarButton(const QString &key) const
 
 void frmMain::ToolbarButtonClick(const QString &key)
 {
-    if (key == QLatin1String("Compose"))
-        ComposeMessage();
-    else if (key == QLatin1String("Send"))
-        SendSlip();
-    else if (key == QLatin1String("Save"))
-        pSave();
-    else if (key == QLatin1String("Print"))
-        PrintCurrentMessage();
-    else if (key == QLatin1String("Delete"))
-        DeleteSelectedMessage();
-    else if (key == QLatin1String("GetNew"))
-        GetMessages();
-    else if (key == QLatin1String("Dial"))
-        DialPhoneNumber();
-    else if (key == QLatin1String("Help"))
-        HelpContents();
+    for (const ToolbarRow &row : toolbarRows) {
+        if (row.key && key == QLatin1String(row.key)) {
+            (this->*row.command)();
+            return;
+        }
+    }
 }
 
 void frmMain::GetMessages()
@@ -804,8 +795,8 @@ void frmMain::FormLoad()
     SaveSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND"), NumberText(m_pokeHandle));
 
     lvMsgs->SetImageLists(&imglstLarge, &imglstSmall);
-    const QPoint listPlace(PixelsToTwipsX(lvMsgs->x(), this), PixelsToTwipsY(lvMsgs->y(), this));
-    dblstMessages->move(TwipsToPixelsX(listPlace.x(), this), TwipsToPixelsY(listPlace.y(), this));
+    // A pixel position turned into whole twips and back is the same pixel.
+    dblstMessages->move(lvMsgs->pos());
     dblstMessages->hide();
 
     bool statusBar = true;
@@ -834,11 +825,15 @@ void frmMain::RestorePlacement()
     for (int i = 0; i < 4; ++i) {
         const double value = LeadingNumber(GetField(stored, i + 1, QStringLiteral(","), 1, QString()));
         // A number beyond the 16-bit range, or a negative size, cannot place the window.
-        if (!Fits16Bits(value) || (i >= 2 && value < 0)) {
+        if (!Fits16Bits(value)) {
             CenterForm(this);
             return;
         }
         place[i] = int(std::nearbyint(value));
+        if (i >= 2 && place[i] < 0) {
+            CenterForm(this);
+            return;
+        }
     }
     QRect target = TwipsToRect(place[0], place[1], place[2], place[3], this);
     const QSize screenSize = screen() ? screen()->geometry().size() : QSize(640, 480);

@@ -10,14 +10,18 @@ constexpr int KeyRole = Qt::UserRole;
 constexpr int IconRole = Qt::UserRole + 1;
 
 // The list compares texts without regard to letter case.
+int CompareTexts(const QTreeWidgetItem &a, const QTreeWidgetItem &b, int column)
+{
+    return QString::compare(a.text(column), b.text(column), Qt::CaseInsensitive);
+}
+
 class ListItem : public QTreeWidgetItem
 {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
     bool operator<(const QTreeWidgetItem &other) const override
     {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
+        return CompareTexts(*this, other, treeWidget() ? treeWidget()->sortColumn() : 0) < 0;
     }
 };
 
@@ -49,10 +53,11 @@ QTreeWidgetItem *ListView::AddItem(const QString &key, const QString &text, int 
     auto *item = new ListItem;
     item->setData(0, KeyRole, key);
     item->setText(0, text);
-    addTopLevelItem(item);
     SetIcon(item, icon);
     if (m_sorted)
-        sortNow();
+        insertTopLevelItem(sortedPlace(*item, topLevelItemCount()), item);
+    else
+        addTopLevelItem(item);
     return item;
 }
 
@@ -86,7 +91,7 @@ void ListView::SetSubItem(QTreeWidgetItem *item, int index, const QString &text)
 {
     item->setText(index, text);
     if (m_sorted && index == m_sortKey)
-        sortNow();
+        placeSorted(item);
 }
 
 void ListView::SetSortKey(int column)
@@ -122,4 +127,47 @@ QStringList ListView::Keys() const
 void ListView::sortNow()
 {
     sortItems(m_sortKey, m_sortOrder);
+}
+
+// The others being in order already, a stable sort puts the item after those that sort before
+// it and, among its equals, where it stands now. `at` is its index, or the count for an item not
+// in the list yet. Filling a sorted list item by item so costs a search each, not a sort.
+int ListView::sortedPlace(const QTreeWidgetItem &item, int at) const
+{
+    const int total = topLevelItemCount();
+    const int count = at < total ? total - 1 : total;
+    // Negative: the other item at i (counted without this one) sorts before it.
+    auto order = [&](int i) {
+        const QTreeWidgetItem &other = *topLevelItem(i < at ? i : i + 1);
+        return m_sortOrder == Qt::AscendingOrder ? CompareTexts(other, item, m_sortKey) : CompareTexts(item, other, m_sortKey);
+    };
+    auto firstNotBelow = [&](int limit) {
+        int low = 0;
+        int high = count;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (order(middle) < limit)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    };
+    return qBound(firstNotBelow(0), at, firstNotBelow(1));
+}
+
+void ListView::placeSorted(QTreeWidgetItem *item)
+{
+    const int at = indexOfTopLevelItem(item);
+    const int place = sortedPlace(*item, at);
+    if (place == at)
+        return;
+    // Taking an item out drops its selection and the focus; it keeps both.
+    const bool selected = item->isSelected();
+    const bool current = currentItem() == item;
+    takeTopLevelItem(at);
+    insertTopLevelItem(place, item);
+    item->setSelected(selected);
+    if (current)
+        setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
 }

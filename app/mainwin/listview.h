@@ -36,6 +36,8 @@ public:
 
 private:
     void sortNow();
+    int sortedPlace(const QTreeWidgetItem &item, int at) const;
+    void placeSorted(QTreeWidgetItem *item);
 
     const ImageList *m_small = nullptr;
     const ImageList *m_large = nullptr;

@@ -1,14 +1,14 @@
 #include "platform/versioninfo.h"
 
-#include <QStringList>
+#include <QVersionNumber>
 
 VersionInfo ParseVersion(const QString &text)
 {
+    const QVersionNumber number = QVersionNumber::fromString(text);
     VersionInfo info;
-    const QStringList parts = text.split(QLatin1Char('.'));
-    int *numbers[] = {&info.major, &info.minor, &info.revision};
-    for (int i = 0; i < 3 && i < parts.size(); ++i)
-        *numbers[i] = parts[i].toInt();
+    info.major = number.majorVersion();
+    info.minor = number.minorVersion();
+    info.revision = number.microVersion();
     return info;
 }
 

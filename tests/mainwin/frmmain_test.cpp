@@ -476,6 +476,61 @@ TEST(MainWindow, SortedListPlacesNewItemsInOrder)
     EXPECT_EQ(w.lvMsgs->Keys(), QStringList({"b", "a", "c"}));
 }
 
+TEST(MainWindow, SortedListPlacesEachChangeAsAFullSortWould)
+{
+    struct Op {
+        const char *key;
+        int column;  // 0: a new item with this name
+        const char *text;
+    };
+    // Names and phones that tie, in letter case too, so that the order among equals shows.
+    const Op ops[] = {
+        {"a", 0, "ann"}, {"a", 1, "555"}, {"b", 0, "Bob"}, {"b", 1, "444"}, {"c", 0, "ANN"},
+        {"c", 1, "555"}, {"d", 0, "cy"}, {"d", 1, "444"}, {"e", 0, "Ann"}, {"e", 2, "z"},
+        {"a", 1, "111"}, {"c", 0, "bob"}, {"b", 2, "z"}, {"d", 0, "ann"}, {"e", 1, "555"},
+    };
+    for (int column : {0, 1, 2}) {
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(testing::Message() << "column " << column << " order " << order);
+            ListView list, sortedEachTime;
+            for (ListView *view : {&list, &sortedEachTime}) {
+                view->setHeaderLabels({"Name", "Phone", "Date"});
+                view->SetSortKey(column);
+                view->SetSortOrder(order);
+                view->SetSorted(true);
+            }
+            for (const Op &op : ops) {
+                SCOPED_TRACE(testing::Message() << op.key << " " << op.column << " " << op.text);
+                for (ListView *view : {&list, &sortedEachTime}) {
+                    // The second list changes unsorted, then sorts itself whole.
+                    if (view == &sortedEachTime)
+                        view->SetSorted(false);
+                    if (op.column == 0 && !view->ItemByKey(QLatin1String(op.key)))
+                        view->AddItem(QLatin1String(op.key), QLatin1String(op.text), 1);
+                    else
+                        view->SetSubItem(view->ItemByKey(QLatin1String(op.key)), op.column, QLatin1String(op.text));
+                    if (view == &sortedEachTime)
+                        view->SetSorted(true);
+                }
+                EXPECT_EQ(list.Keys(), sortedEachTime.Keys());
+            }
+        }
+    }
+}
+
+TEST(MainWindow, SortedListKeepsTheSelectionOfAnItemThatMoves)
+{
+    RecordingMain w;
+    AddMessages(w, {"k1", "k2", "k3"}, {"Ann", "Bob", "Cy"}, {"1", "2", "3"});
+    w.ColumnClick(1);
+    w.lvMsgs->setCurrentItem(w.lvMsgs->topLevelItem(0));
+    ASSERT_EQ(w.GetSelectedMsgKey(), QStringLiteral("k1"));
+    w.lvMsgs->SetSubItem(w.lvMsgs->topLevelItem(0), 0, QStringLiteral("Zoe"));
+    EXPECT_EQ(w.lvMsgs->Keys(), QStringList({"k2", "k3", "k1"}));
+    EXPECT_EQ(w.GetSelectedMsgKey(), QStringLiteral("k1"));
+    EXPECT_EQ(ListView::Key(w.lvMsgs->currentItem()), QStringLiteral("k1"));
+}
+
 TEST(MainWindow, SelectedMessageKeyIsTheFirstSelectedInListOrder)
 {
     RecordingMain w;
@@ -831,6 +886,7 @@ TEST(MainWindowPlacement, StoredPlacementIsRestored)
         {" 1499.6, 750.4, 6000, 4500", QPoint(100, 50), QSize(400, 300)},
         {"garbage", QPoint(0, 0), screen},
         {" 1500", QPoint(100, 0), screen},
+        {" 1500, 750, -0.4, -0.5", QPoint(100, 50), screen},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.stored);
