@@ -57,13 +57,6 @@ std::optional<double> toNumber(const QString &text)
     return value;
 }
 
-QString withSlash(QString dir)
-{
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    return dir;
-}
-
 // A value with a line break would split into lines of the store; anything else that fails is
 // the file's fault.
 [[noreturn]] void throwWriteFailure(const QString &value)
@@ -229,9 +222,10 @@ bool Settings::CallerEnabled() const
 }
 void Settings::SetCallerEnabled(bool value) { writeBoolean(SECTION_KEY(CallerEnabled), value); }
 
+// ProgramDir always ends with "/", a root directory included.
 QString Settings::ExePath() const
 {
-    return withSlash(ProgramDir());
+    return ProgramDir();
 }
 void Settings::SetExePath(const QString &) {}
 
@@ -261,7 +255,7 @@ QString Settings::RecipsFile() const
     const QString stored = readText(SECTION_KEY(RecipsFile), QString());
     if (!stored.isEmpty())
         return stored;
-    return withSlash(ProgramDir()) + QStringLiteral("recips.lst");
+    return ProgramDir() + QStringLiteral("recips.lst");
 }
 void Settings::SetRecipsFile(const QString &value) { writeText(SECTION_KEY(RecipsFile), value); }
 
