@@ -105,11 +105,6 @@ QString FromBoolean(bool value)
 
 Settings::Settings() = default;
 
-Settings::Settings(SettingsStore store)
-    : m_store(std::move(store))
-{
-}
-
 Settings &Settings::shared()
 {
     static Settings settings;
