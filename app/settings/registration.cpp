@@ -53,9 +53,10 @@ QString OperationMap(const QString &value)
     return GetField(value, 7, QStringLiteral(";"), 1, QString());
 }
 
+// Counts fields as GetField does: a ";" in the first place belongs to the first field.
 int OperationMapPosition(const QString &value)
 {
-    int position = 0;
+    int position = 1;
     for (int field = 1; field < 7; ++field) {
         position = value.indexOf(QLatin1Char(';'), position);
         if (position < 0)

@@ -236,6 +236,22 @@ TEST(Launch, OnlyTheMapChangesWhenThePathHoldsTheSameDigits)
     EXPECT_EQ(ReadCustomMessage(), entryFor(program, "1022222100000000"));
 }
 
+// The setter finds the map where the getter reads it: a ";" in the first place belongs to the
+// first field, so the program path is not taken for the map.
+TEST(Launch, SwitchesTheMapTheGetterReadsWhenTheEntryBeginsWithASeparator)
+{
+    const QString before = QStringLiteral(";3.0;Mail;&Ringwell;13;RINGHOOK.DLL;/x/ringwell;1122222100000000;;;;");
+    ASSERT_TRUE(WriteCustomMessage(before));
+    ScriptedBoxesScope scope;
+    Settings settings;
+    ASSERT_TRUE(settings.Launch());
+    settings.SetLaunch(false);
+    QString expected = before;
+    expected.replace(QStringLiteral("1122222100000000"), QStringLiteral("1022222100000000"));
+    EXPECT_EQ(ReadCustomMessage(), expected);
+    EXPECT_FALSE(settings.Launch());
+}
+
 TEST(PrivateProfile, ReadsLikeTheSystemsProfileFunctions)
 {
     writeProfile("[Custom Messages]\nShort=abcdef\nSpaced=  kept as written  \n");
