@@ -63,7 +63,11 @@ TEST(Registration, AFreshStartWritesTheEntryWithTheProgramsRealPath)
 {
     RegisterCustomMessage();
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    ASSERT_FALSE(program.contains(QLatin1Char(' '))) << "this check needs a build path without blanks";
+    if (program.contains(QLatin1Char(' '))) {
+        // A checkout under a folder with a blank: the path has no short form here.
+        EXPECT_FALSE(QFile::exists(profilePath())) << "a path with a blank writes no entry";
+        return;
+    }
     EXPECT_EQ(profileText(), QStringLiteral("[Custom Messages]\n") + Key + QLatin1Char('=') + entryFor(program) + "\n");
     EXPECT_TRUE(Settings().Launch());
 }
