@@ -90,8 +90,6 @@ int ToInteger16(const QString &text)
     const auto number = toNumber(text);
     if (!number || std::isnan(*number))
         throw SettingsError(ErrorNumber::TypeMismatch);
-    if (std::fabs(*number) > 65536.0)
-        throw SettingsError(ErrorNumber::Overflow);
     const double rounded = std::nearbyint(*number);  // the default mode sends a half to the even neighbour
     if (rounded < -32768.0 || rounded > 32767.0)
         throw SettingsError(ErrorNumber::Overflow);
