@@ -90,5 +90,8 @@ void RegisterCustomMessage(const QString &executablePath)
     const QString currentMap = OperationMap(current);
     if (currentMap.size() >= 2 && currentMap[1] == QLatin1Char('0'))
         map[1] = QLatin1Char('0');
-    WriteCustomMessage(CustomMessageValue(shortPath, map));
+    // Most starts find the entry as it should be: the mail client's file is then not rewritten.
+    const QString value = CustomMessageValue(shortPath, map);
+    if (value != current)
+        WriteCustomMessage(value);
 }

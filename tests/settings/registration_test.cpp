@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/paths.h"
 #include "qtprint.h"
 #include "scriptedmessagebox.h"
@@ -47,6 +49,13 @@ QString entryFor(const QString &path, const QString &map = QStringLiteral("11222
 {
     return QStringLiteral("3.0;Mail;&Ringwell;13;RINGHOOK.DLL;") + path + QLatin1Char(';') + map
         + QStringLiteral(";;;;");
+}
+
+// A file that is written anew (saved and renamed into place) gets another inode.
+ino_t inodeOf(const QString &path)
+{
+    struct stat info {};
+    return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 // A file standing in for the program's executable.
@@ -103,6 +112,18 @@ TEST(Registration, KeepsEveryOtherLineOfTheFile)
     QString expected = before;
     expected.replace(QStringLiteral("/old/ringwell"), program);
     EXPECT_EQ(profileText(), expected);
+}
+
+TEST(Registration, AStartWithTheEntryInPlaceLeavesTheFileAlone)
+{
+    QTemporaryDir dir;
+    const QString program = makeProgram(dir.path());
+    RegisterCustomMessage(program);
+    const ino_t inode = inodeOf(profilePath());
+    ASSERT_NE(inode, ino_t(0));
+    RegisterCustomMessage(program);
+    EXPECT_EQ(inodeOf(profilePath()), inode) << "not written again";
+    EXPECT_EQ(ReadCustomMessage(), entryFor(program));
 }
 
 TEST(Registration, KeepsTheLaunchDigitOfTheEntryThere)
