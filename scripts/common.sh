@@ -16,10 +16,14 @@ as_root() {
 }
 
 # Installs the packages that are not installed yet; naming an installed one would upgrade it.
+# One dpkg-query for the whole list keeps a run with everything installed quick.
 need_packages() {
+  local -A installed=()
   local missing=() p
+  while read -r p; do installed[$p]=1; done < <(
+    dpkg-query -W -f='${db:Status-Status} ${Package}\n' "$@" 2>/dev/null | sed -n 's/^installed //p')
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"

@@ -14,8 +14,6 @@ class ProfileFile
 public:
     explicit ProfileFile(QString path);
 
-    QString path() const { return m_path; }
-
     // The value exactly as it stands after the first "=", or nothing when the key is absent.
     std::optional<QString> read(const QString &section, const QString &key) const;
 

@@ -53,9 +53,10 @@ QString OperationMap(const QString &value)
     return GetField(value, 7, QStringLiteral(";"), 1, QString());
 }
 
+// Counts fields as GetField does: a ";" in the first place belongs to the first field.
 int OperationMapPosition(const QString &value)
 {
-    int position = 0;
+    int position = 1;
     for (int field = 1; field < 7; ++field) {
         position = value.indexOf(QLatin1Char(';'), position);
         if (position < 0)
@@ -89,5 +90,8 @@ void RegisterCustomMessage(const QString &executablePath)
     const QString currentMap = OperationMap(current);
     if (currentMap.size() >= 2 && currentMap[1] == QLatin1Char('0'))
         map[1] = QLatin1Char('0');
-    WriteCustomMessage(CustomMessageValue(shortPath, map));
+    // Most starts find the entry as it should be: the mail client's file is then not rewritten.
+    const QString value = CustomMessageValue(shortPath, map);
+    if (value != current)
+        WriteCustomMessage(value);
 }

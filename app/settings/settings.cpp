@@ -57,13 +57,6 @@ std::optional<double> toNumber(const QString &text)
     return value;
 }
 
-QString withSlash(QString dir)
-{
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    return dir;
-}
-
 // A value with a line break would split into lines of the store; anything else that fails is
 // the file's fault.
 [[noreturn]] void throwWriteFailure(const QString &value)
@@ -97,8 +90,6 @@ int ToInteger16(const QString &text)
     const auto number = toNumber(text);
     if (!number || std::isnan(*number))
         throw SettingsError(ErrorNumber::TypeMismatch);
-    if (std::fabs(*number) > 65536.0)
-        throw SettingsError(ErrorNumber::Overflow);
     const double rounded = std::nearbyint(*number);  // the default mode sends a half to the even neighbour
     if (rounded < -32768.0 || rounded > 32767.0)
         throw SettingsError(ErrorNumber::Overflow);
@@ -111,11 +102,6 @@ QString FromBoolean(bool value)
 }
 
 Settings::Settings() = default;
-
-Settings::Settings(SettingsStore store)
-    : m_store(std::move(store))
-{
-}
 
 Settings &Settings::shared()
 {
@@ -229,9 +215,10 @@ bool Settings::CallerEnabled() const
 }
 void Settings::SetCallerEnabled(bool value) { writeBoolean(SECTION_KEY(CallerEnabled), value); }
 
+// ProgramDir always ends with "/", a root directory included.
 QString Settings::ExePath() const
 {
-    return withSlash(ProgramDir());
+    return ProgramDir();
 }
 void Settings::SetExePath(const QString &) {}
 
@@ -261,7 +248,7 @@ QString Settings::RecipsFile() const
     const QString stored = readText(SECTION_KEY(RecipsFile), QString());
     if (!stored.isEmpty())
         return stored;
-    return withSlash(ProgramDir()) + QStringLiteral("recips.lst");
+    return ProgramDir() + QStringLiteral("recips.lst");
 }
 void Settings::SetRecipsFile(const QString &value) { writeText(SECTION_KEY(RecipsFile), value); }
 

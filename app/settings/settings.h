@@ -23,8 +23,7 @@ QString FromBoolean(bool value);          // "True" or "False"
 class Settings
 {
 public:
-    Settings();                                // over the user's store
-    explicit Settings(SettingsStore store);
+    Settings();  // over the user's store
 
     // The program's one shared object, made on first use.
     static Settings &shared();
@@ -80,8 +79,6 @@ public:
     void SetUseDialPrefix(bool value);
     bool UseInternational() const;
     void SetUseInternational(bool value);
-
-    const SettingsStore &store() const { return m_store; }
 
 private:
     QString readText(const char *section, const char *key, const QString &defaultValue) const;

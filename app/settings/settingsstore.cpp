@@ -8,11 +8,6 @@ SettingsStore::SettingsStore()
 {
 }
 
-SettingsStore::SettingsStore(QString path)
-    : m_path(std::move(path))
-{
-}
-
 QString SettingsStore::defaultPath()
 {
     return ConfigDirectory() + QStringLiteral("/Ringwell.ini");

@@ -10,10 +10,7 @@
 class SettingsStore
 {
 public:
-    SettingsStore();                       // the user's store
-    explicit SettingsStore(QString path);  // a store in another file
-
-    QString path() const { return m_path; }
+    SettingsStore();
 
     std::optional<QString> read(const QString &section, const QString &key) const;
     QString read(const QString &section, const QString &key, const QString &defaultValue) const;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/paths.h"
 #include "qtprint.h"
 #include "scriptedmessagebox.h"
@@ -49,6 +51,13 @@ QString entryFor(const QString &path, const QString &map = QStringLiteral("11222
         + QStringLiteral(";;;;");
 }
 
+// A file that is written anew (saved and renamed into place) gets another inode.
+ino_t inodeOf(const QString &path)
+{
+    struct stat info {};
+    return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 // A file standing in for the program's executable.
 QString makeProgram(const QString &folder, const QString &name = QStringLiteral("ringwell"))
 {
@@ -63,7 +72,11 @@ TEST(Registration, AFreshStartWritesTheEntryWithTheProgramsRealPath)
 {
     RegisterCustomMessage();
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    ASSERT_FALSE(program.contains(QLatin1Char(' '))) << "this check needs a build path without blanks";
+    if (program.contains(QLatin1Char(' '))) {
+        // A checkout under a folder with a blank: the path has no short form here.
+        EXPECT_FALSE(QFile::exists(profilePath())) << "a path with a blank writes no entry";
+        return;
+    }
     EXPECT_EQ(profileText(), QStringLiteral("[Custom Messages]\n") + Key + QLatin1Char('=') + entryFor(program) + "\n");
     EXPECT_TRUE(Settings().Launch());
 }
@@ -99,6 +112,18 @@ TEST(Registration, KeepsEveryOtherLineOfTheFile)
     QString expected = before;
     expected.replace(QStringLiteral("/old/ringwell"), program);
     EXPECT_EQ(profileText(), expected);
+}
+
+TEST(Registration, AStartWithTheEntryInPlaceLeavesTheFileAlone)
+{
+    QTemporaryDir dir;
+    const QString program = makeProgram(dir.path());
+    RegisterCustomMessage(program);
+    const ino_t inode = inodeOf(profilePath());
+    ASSERT_NE(inode, ino_t(0));
+    RegisterCustomMessage(program);
+    EXPECT_EQ(inodeOf(profilePath()), inode) << "not written again";
+    EXPECT_EQ(ReadCustomMessage(), entryFor(program));
 }
 
 TEST(Registration, KeepsTheLaunchDigitOfTheEntryThere)
@@ -234,6 +259,22 @@ TEST(Launch, OnlyTheMapChangesWhenThePathHoldsTheSameDigits)
     ScriptedBoxesScope scope;
     Settings().SetLaunch(false);
     EXPECT_EQ(ReadCustomMessage(), entryFor(program, "1022222100000000"));
+}
+
+// The setter finds the map where the getter reads it: a ";" in the first place belongs to the
+// first field, so the program path is not taken for the map.
+TEST(Launch, SwitchesTheMapTheGetterReadsWhenTheEntryBeginsWithASeparator)
+{
+    const QString before = QStringLiteral(";3.0;Mail;&Ringwell;13;RINGHOOK.DLL;/x/ringwell;1122222100000000;;;;");
+    ASSERT_TRUE(WriteCustomMessage(before));
+    ScriptedBoxesScope scope;
+    Settings settings;
+    ASSERT_TRUE(settings.Launch());
+    settings.SetLaunch(false);
+    QString expected = before;
+    expected.replace(QStringLiteral("1122222100000000"), QStringLiteral("1022222100000000"));
+    EXPECT_EQ(ReadCustomMessage(), expected);
+    EXPECT_FALSE(settings.Launch());
 }
 
 TEST(PrivateProfile, ReadsLikeTheSystemsProfileFunctions)
