@@ -127,7 +127,10 @@ QString BuildNoteText(const PhoneMessage &message)
     }
     text += TAB + TAB + QLatin1Char('[') + digits + QLatin1Char(']') + CRLF;
     text += QStringLiteral("MESSAGE:") + TAB + message.note;
-    text += CRLF + QStringLiteral("[[") + message.logId + QLatin1Char('|')
+    // An empty identifier would put the "|" first, where the reader takes it as part of the
+    // identifier, and the trailer would grow with every save: unlogged is "0".
+    const QString logId = message.logId.isEmpty() ? QStringLiteral("0") : message.logId;
+    text += CRLF + QStringLiteral("[[") + logId + QLatin1Char('|')
         + (message.receiptRequested ? QLatin1Char('1') : QLatin1Char('0')) + message.receiptStatus
         + QStringLiteral("]]");
     return text;

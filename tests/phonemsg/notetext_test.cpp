@@ -175,6 +175,18 @@ TEST(NoteText, BuildReadBuildChangesNothing)
     }
 }
 
+TEST(NoteText, ATextWithoutTrailerSavesBackStably)
+{
+    const QString typed = "NAME:" + TAB + TAB + "Dana" + CRLF + "MESSAGE:" + TAB + "call back";
+    const NoteReading reading = ParseNoteText(typed);
+    EXPECT_EQ(reading.message.logId, QString());
+    const QString saved = BuildNoteText(reading.message);
+    EXPECT_TRUE(saved.endsWith("[[0|00]]")) << "an unlogged message";
+    const NoteReading again = ParseNoteText(saved);
+    EXPECT_EQ(again.message.logId, QStringLiteral("0"));
+    EXPECT_EQ(BuildNoteText(again.message), saved) << "the trailer does not grow with each save";
+}
+
 TEST(NoteText, ApplyFieldLabelsLoadsTheSettings)
 {
     EXPECT_EQ(FieldLabels().size(), 8);
