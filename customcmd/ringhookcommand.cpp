@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "phonemsg/modtext.h"
+#include "text/modtext.h"
 #include "phonemsg/notetext.h"
 #include "ringhook.h"
 #include "settings/privateprofile.h"

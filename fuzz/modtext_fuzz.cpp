@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "phonemsg/modtext.h"
+#include "text/modtext.h"
 #include "platform/messagebox.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "mainwin/frmabout.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
-#include "phonemsg/modtext.h"
+#include "text/modtext.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"

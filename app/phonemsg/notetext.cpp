@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "phonemsg/modtext.h"
+#include "text/modtext.h"
 #include "settings/settings.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "phonemsg/modtext.h"
+#include "text/modtext.h"
 #include "phonemsg/notetext.h"
 #include "settings/privateprofile.h"
 

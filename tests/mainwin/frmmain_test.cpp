@@ -29,7 +29,7 @@
 
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
-#include "phonemsg/modtext.h"
+#include "text/modtext.h"
 #include "platform/help.h"
 #include "platform/twips.h"
 #include "qtprint.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "phonemsg/modtext.h"
+#include "text/modtext.h"
 #include "platform/twips.h"
 #include "qtprint.h"
 #include "scriptedmessagebox.h"

@@ -1,4 +1,4 @@
-#include "phonemsg/modtext.h"
+#include "text/modtext.h"
 
 #include <QApplication>
 #include <QClipboard>
