@@ -185,12 +185,15 @@ void Settings::SetLaunch(bool value)
            MsgBoxStyle::OkOnly, AppTitle());
 }
 
-// Written under "Action" but read from "ActionSettings": within a run the cache answers, so
-// the value assigned last is the one read back.
+// Kept under "Action", so that the user's choice lasts beyond the run; a store that has only
+// "ActionSettings" (which the program never writes) gives that. Within a run the cache
+// answers, so the value assigned last is the one read back.
 QString Settings::ActionPreferences()
 {
-    if (m_actionPreferences.isEmpty())
-        m_actionPreferences = readText(SECTION_KEY(ActionRead), QStringLiteral("02"));
+    if (m_actionPreferences.isEmpty()) {
+        const auto chosen = m_store.read(QLatin1String(Key::ActionWritten.section), QLatin1String(Key::ActionWritten.key));
+        m_actionPreferences = chosen ? *chosen : readText(SECTION_KEY(ActionRead), QStringLiteral("02"));
+    }
     return m_actionPreferences;
 }
 

@@ -330,6 +330,7 @@ TEST(Preferences, ActionBoxesShowTheDefaultActionDigits)
     QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
     EXPECT_EQ(Stored(Prefs, "Action"), "15") << "Returned Your Call and Urgent";
     EXPECT_EQ(DefaultActions(), "15") << "the defaults for the rest of the run";
+    EXPECT_EQ(Settings().ActionPreferences(), "15") << "and in the next run";
 }
 
 TEST(Preferences, CancelWritesNothing)
