@@ -105,7 +105,6 @@ std::optional<int> MinutesFrom(const QString &text)
 frmPreferences::frmPreferences(QWidget *mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                               | Qt::MSWindowsFixedSizeDialogHint)
-    , m_mainWindow(mainWindow)
 {
     InitPreferencesResources();
     setObjectName(QStringLiteral("frmPreferences"));
@@ -335,7 +334,8 @@ void frmPreferences::PlaySoundFile()
 
 void frmPreferences::HelpClick()
 {
-    ShowHelpContext(m_mainWindow ? m_mainWindow : this, HelpContext::Preferences);
+    // The manual belongs to the main window, as the main window's own help does.
+    ShowHelpContext(parentWidget() ? parentWidget() : this, HelpContext::Preferences);
 }
 
 void frmPreferences::OkClick()

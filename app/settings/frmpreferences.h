@@ -72,6 +72,4 @@ private:
     void ToolbarClick(const QString &key);
     void OkClick();
     void HelpClick();
-
-    QWidget *m_mainWindow;
 };
