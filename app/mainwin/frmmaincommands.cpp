@@ -4,6 +4,7 @@
 
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "tools/phonedialer.h"
 
 void frmMain::ComposeMessage() {}
 void frmMain::SendSlip() {}
@@ -19,7 +20,6 @@ void frmMain::DeleteSelectedMessage() {}
 void frmMain::ForceDelivery() {}
 void frmMain::FetchPhoneMessages(bool, std::optional<bool>) {}
 void frmMain::CheckReturnReceipts() {}
-void frmMain::DialPhoneNumber() {}
 void frmMain::ShowRecipientsForm() {}
 void frmMain::LoadRecipientList() {}
 void frmMain::ShowDataOptionsForm() {}
@@ -53,4 +53,9 @@ void frmMain::ShowPreferencesForm()
 {
     frmPreferences preferences(this);
     preferences.exec();
+}
+
+void frmMain::DialPhoneNumber()
+{
+    ::DialPhoneNumber(SlipText(6));
 }
