@@ -4,6 +4,7 @@
 
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "tools/frmprintmsg.h"
 #include "tools/phonedialer.h"
 
 void frmMain::ComposeMessage() {}
@@ -14,7 +15,6 @@ void frmMain::OpenSelectedMessage() {}
 void frmMain::MatchRecipient() {}
 void frmMain::OpenRecipientList() {}
 void frmMain::DoMailCommand(const QString &) {}
-void frmMain::PrintCurrentMessage() {}
 void frmMain::PrintPendingMessages() {}
 void frmMain::DeleteSelectedMessage() {}
 void frmMain::ForceDelivery() {}
@@ -53,6 +53,11 @@ void frmMain::ShowPreferencesForm()
 {
     frmPreferences preferences(this);
     preferences.exec();
+}
+
+void frmMain::PrintCurrentMessage()
+{
+    ::PrintCurrentMessage(this, {tbMsg, chMsg});
 }
 
 void frmMain::DialPhoneNumber()

@@ -1,11 +1,14 @@
-// Renders the main window, the About box and the preferences to PNG files, so that anyone can look at them
-// without a display: shot <folder>.
+// Renders the main window, the About box, the preferences and the print dialog to PNG files,
+// and the printed slip to a PDF file, so that anyone can look at them without a display:
+// shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPrinter>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -14,7 +17,9 @@
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
+#include "platform/printer.h"
 #include "settings/frmpreferences.h"
+#include "tools/frmprintmsg.h"
 
 namespace {
 
@@ -36,6 +41,28 @@ bool Save(QWidget *widget, const QString &path)
     const bool saved = widget->grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
     return saved;
+}
+
+// The print dialog over the slip, and the page it prints as a PDF file, which scripts/shot
+// turns into a picture.
+bool ShootPrintout(frmMain &window, const QString &folder)
+{
+    const SlipControls slip{window.tbMsg, window.chMsg};
+    QPrinter &printer = Printers().currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder + QStringLiteral("/printout.pdf"));
+    frmPrintMsg dialog(&window, slip);
+    dialog.ShowDevice();
+    PlaceOverMain(&window, &dialog);
+    dialog.show();
+    QApplication::processEvents();
+    bool ok = Save(&dialog, folder + QStringLiteral("/printmsg.png"));
+    dialog.close();
+    QFile::remove(printer.outputFileName());
+    PrintShownMessage(slip);
+    ok = QFile::exists(printer.outputFileName()) && ok;
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(printer.outputFileName()));
+    return ok;
 }
 
 } // namespace
@@ -112,6 +139,7 @@ int main(int argc, char **argv)
         ok = Save(&preferences, folder + QStringLiteral("/preferences-%1.png").arg(QLatin1String(pages[i]))) && ok;
     }
     preferences.close();
+    ok = ShootPrintout(window, folder) && ok;
     window.close();
     return ok ? 0 : 1;
 }
