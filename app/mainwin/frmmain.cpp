@@ -400,6 +400,7 @@ void frmMain::buildLists(QWidget *client)
     SetGeometryTwips(lvMsgs, ListLeft, ListTop, ListWidth, ListHeight);
     connect(lvMsgs->header(), &QHeaderView::sectionClicked, this, [this](int section) { ColumnClick(section + 1); });
     connect(lvMsgs, &QTreeWidget::itemClicked, this, &frmMain::ItemClick);
+    watchPendingList();
 
     dblstMessages = new QListView(client);
     dblstMessages->setObjectName(QStringLiteral("dblstMessages"));
@@ -562,7 +563,10 @@ void frmMain::RefreshMsgCount()
     int total = 0;
     int unread = 0;
     CountInboxMessages(total, unread);
-    StatusBar1->SetPanelText(PendingPanel, QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread));
+    // While the mail system cannot be reached the counts are those of the last good fetch.
+    StatusBar1->SetPanelText(PendingPanel, m_fetchFailure.isEmpty()
+                                               ? QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread)
+                                               : QStringLiteral("Cannot Get Messages - ") + m_fetchFailure);
 }
 
 void frmMain::UpdateStatusBar()
