@@ -278,6 +278,7 @@ TEST_F(PendingList, AFailedFetchIsShownInTheStatusBarAndLosesNothingListed)
         EXPECT_EQ(items(), before);
         EXPECT_EQ(Messages::shared().Count(), row.kept);
         EXPECT_EQ(pendingPanel(), row.notice);
+        EXPECT_EQ(QStringLiteral("Cannot Get Messages - ") + window->StatusBar1->toolTip(), row.notice);
         // The notice stays until a fetch gets through, also when the bar is clicked.
         QTest::mouseClick(window->StatusBar1, Qt::LeftButton, {}, window->StatusBar1->PanelRect(QStringLiteral("Pending")).center());
         EXPECT_EQ(pendingPanel(), row.notice);
@@ -287,6 +288,7 @@ TEST_F(PendingList, AFailedFetchIsShownInTheStatusBarAndLosesNothingListed)
         row.mend();
         poll();
         EXPECT_EQ(pendingPanel(), counts);
+        EXPECT_EQ(window->StatusBar1->toolTip(), QString());
         EXPECT_EQ(Messages::shared().Count(), 3);
         EXPECT_EQ(list().topLevelItemCount(), 3);
         EXPECT_EQ(window->alerts, row.alerts);
