@@ -1,6 +1,5 @@
 #include "mail/messages.h"
 
-
 #include <algorithm>
 #include <optional>
 #include <utility>

@@ -563,7 +563,8 @@ void frmMain::RefreshMsgCount()
     int total = 0;
     int unread = 0;
     CountInboxMessages(total, unread);
-    // While the mail system cannot be reached the counts are those of the last good fetch.
+    // After a failed fetch the counts are those of the last good one: the panel tells why
+    // instead, until a fetch gets through.
     StatusBar1->SetPanelText(PendingPanel, m_fetchFailure.isEmpty()
                                                ? QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread)
                                                : QStringLiteral("Cannot Get Messages - ") + m_fetchFailure);
