@@ -217,6 +217,8 @@ frmMain::frmMain(QWidget *parent)
 frmMain::~frmMain()
 {
     qApp->removeEventFilter(this);
+    // The list empties itself as it goes, after this window is gone.
+    lvMsgs->model()->disconnect(this);
     if (!m_unloaded && m_pokeHandle)
         Windows().unregisterTextBox(m_pokeHandle);
 }
