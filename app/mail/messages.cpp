@@ -136,11 +136,11 @@ void Message::Update()
     fMAPISaveMessage(m_id, Subject, m_noteText);
 }
 
-bool Message::Matches(const QString &id, const QString &subject, const QString &dateTime, bool read,
-                      const QString &senderName, const QString &senderAddress) const
+bool Message::Matches(const QString &id, const QString &subject, bool read, const QString &senderName,
+                      const QString &senderAddress) const
 {
-    return m_noteText.isEmpty() && Read == read && m_id == id && Subject == subject && m_dateTimeReceived == dateTime
-        && Sender.Name == senderName && Sender.Address == senderAddress;
+    return m_noteText.isEmpty() && Read == read && m_id == id && Subject == subject && Sender.Name == senderName
+        && Sender.Address == senderAddress;
 }
 
 Messages &Messages::shared()

@@ -62,9 +62,9 @@ public:
     void Send() {}
 
     // True when Messages.Add with these values would make a message like this one: the same
-    // fields, and no note text stored yet.
-    bool Matches(const QString &id, const QString &subject, const QString &dateTime, bool read,
-                 const QString &senderName, const QString &senderAddress) const;
+    // fields, and no note text stored yet. The received date-time goes with the identifier.
+    bool Matches(const QString &id, const QString &subject, bool read, const QString &senderName,
+                 const QString &senderAddress) const;
 
 private:
     // Derives date and time when first read: a fetch sets the date-time of every message,

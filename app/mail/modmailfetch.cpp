@@ -19,31 +19,16 @@ bool SelectFetched(MapiMessages &set, const QString &id)
 
 namespace {
 
-// One message of the set's fetch, as Messages.Add takes it.
-struct Fetched {
-    QString id;
-    QString subject;
-    QString received;
-    bool read = false;
-    QString senderName;
-    QString senderAddress;
-};
-
-Fetched FetchedAt(MapiMessages &set, int index)
-{
-    set.SetMsgIndex(index);
-    return Fetched{set.MsgID(), set.MsgSubject(), set.MsgDateReceived(), set.MsgRead(), set.MsgOrigDisplayName(),
-                   set.MsgOrigAddress()};
-}
-
-// True when adding every message of the fetch anew would give the collection as it is.
+// True when adding every message of the fetch anew would give the collection as it is. A
+// message keeps its received date while it keeps its identifier, so the dates need no look.
 bool Unchanged(MapiMessages &set, const Messages &messages)
 {
     if (set.MsgCount() != messages.Count())
         return false;
     for (int i = 0; i < set.MsgCount(); ++i) {
-        const Fetched m = FetchedAt(set, i);
-        if (!messages.Item(i + 1)->Matches(m.id, m.subject, m.received, m.read, m.senderName, m.senderAddress))
+        set.SetMsgIndex(i);
+        if (!messages.Item(i + 1)->Matches(set.MsgID(), set.MsgSubject(), set.MsgRead(), set.MsgOrigDisplayName(),
+                                           set.MsgOrigAddress()))
             return false;
     }
     return true;
@@ -66,9 +51,11 @@ InboxFetch RebuildMessages()
     messages.Clear();
     int unread = 0;
     for (int i = 0; i < set.MsgCount(); ++i) {
-        const Fetched m = FetchedAt(set, i);
-        messages.Add(m.id, m.subject, m.received, m.read, m.senderName, m.senderAddress);
-        unread += m.read ? 0 : 1;
+        set.SetMsgIndex(i);
+        const bool read = set.MsgRead();
+        messages.Add(set.MsgID(), set.MsgSubject(), set.MsgDateReceived(), read, set.MsgOrigDisplayName(),
+                     set.MsgOrigAddress());
+        unread += read ? 0 : 1;
     }
     return InboxFetch{unread, false};
 }
