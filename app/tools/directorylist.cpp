@@ -1,12 +1,14 @@
 #include "tools/directorylist.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
 
 #include "platform/twips.h"
+
+#include <dirent.h>
 
 namespace {
 
@@ -42,9 +44,12 @@ bool DirectoryList::setPath(const QString &directory)
     if (directory.isEmpty())
         return false;
     const QString target = QDir::cleanPath(QDir(directory).absolutePath());
-    const QFileInfo info(target);
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+    // Trying is the only sure test: the permission bits do not tell what root, an ACL or a
+    // gone network share allows.
+    DIR *handle = opendir(QFile::encodeName(target).constData());
+    if (!handle)
         return false;
+    closedir(handle);
     const QStringList children = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                                                         QDir::Name | QDir::IgnoreCase);
     clear();

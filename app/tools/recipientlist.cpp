@@ -149,6 +149,8 @@ void LoadRecipientList(QListWidget *list)
     for (const QString &name : names)
         AddRecipient(list, name);
     list->setSortingEnabled(sorted);
+    if (sorted)
+        list->sortItems();
 }
 
 bool SaveRecipientList(const QListWidget *list)
