@@ -25,11 +25,6 @@
 
 namespace {
 
-void Press(int key, Qt::KeyboardModifiers modifiers = {})
-{
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
-}
-
 QTreeWidgetItem *EntryOf(DirectoryList *list, const QString &path)
 {
     for (QTreeWidgetItemIterator it(list); *it; ++it) {
@@ -37,14 +32,6 @@ QTreeWidgetItem *EntryOf(DirectoryList *list, const QString &path)
             return *it;
     }
     return nullptr;
-}
-
-QStringList Entries(const QListWidget *list)
-{
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        names << list->item(i)->text();
-    return names;
 }
 
 class Chooser : public ::testing::Test
@@ -250,12 +237,7 @@ TEST_F(Chooser, TheKeyboardAloneReachesEveryControl)
         ASSERT_TRUE(Activate(form));
         ASSERT_EQ(QApplication::focusWidget(), form->Dir1);
         const QList<QWidget *> order = {form->flFiles, form->cbOK[0], form->cbOK[1], form->cbDirectory, form->Dir1};
-        QList<QWidget *> visited;
-        for (int i = 0; i < order.size(); ++i) {
-            Press(Qt::Key_Tab);
-            visited << QApplication::focusWidget();
-        }
-        EXPECT_EQ(visited, order);
+        EXPECT_EQ(TabThrough(order.size()), order);
 
         // Down highlights the subdirectory; Enter (OK) opens it.
         Press(Qt::Key_Down);
@@ -267,12 +249,7 @@ TEST_F(Chooser, TheKeyboardAloneReachesEveryControl)
             ASSERT_TRUE(Activate(create));
             EXPECT_EQ(QApplication::focusWidget(), create->tbName);
             const QList<QWidget *> createOrder = {create->Command1[0], create->Command1[1], create->tbName};
-            QList<QWidget *> createVisited;
-            for (int i = 0; i < createOrder.size(); ++i) {
-                Press(Qt::Key_Tab);
-                createVisited << QApplication::focusWidget();
-            }
-            EXPECT_EQ(createVisited, createOrder);
+            EXPECT_EQ(TabThrough(createOrder.size()), createOrder);
             Press(Qt::Key_Tab);
             Press(Qt::Key_N, Qt::AltModifier);
             EXPECT_EQ(QApplication::focusWidget(), create->tbName);

@@ -23,14 +23,6 @@
 
 namespace {
 
-QStringList Entries(const QListWidget &list)
-{
-    QStringList names;
-    for (int i = 0; i < list.count(); ++i)
-        names << list.item(i)->text();
-    return names;
-}
-
 class RecipientFile : public ::testing::Test
 {
 protected:
@@ -125,7 +117,7 @@ TEST_F(RecipientFile, BinaryFileGivesBoundedNames)
     LoadRecipientList(&list);
     EXPECT_GT(list.count(), 0);
     EXPECT_LE(list.count(), MaxRecipientNames);
-    for (const QString &name : Entries(list)) {
+    for (const QString &name : Entries(&list)) {
         EXPECT_LE(name.size(), MaxRecipientName);
         EXPECT_FALSE(name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n')));
     }
@@ -162,7 +154,7 @@ TEST_F(RecipientFile, SavingWritesTheSortedListAndLoadingGivesItBack)
     QListWidget again;
     again.setSortingEnabled(true);
     LoadRecipientList(&again);
-    EXPECT_EQ(Entries(again), Entries(list));
+    EXPECT_EQ(Entries(&again), Entries(&list));
     EXPECT_TRUE(boxes.boxes().asked.empty());
 }
 

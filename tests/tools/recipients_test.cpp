@@ -30,14 +30,6 @@
 
 namespace {
 
-QStringList Entries(const QListWidget *list)
-{
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        names << list->item(i)->text();
-    return names;
-}
-
 void ClickEntry(QListWidget *list, int row, Qt::KeyboardModifiers modifiers = {})
 {
     const QRect place = list->visualItemRect(list->item(row));
@@ -47,11 +39,6 @@ void ClickEntry(QListWidget *list, int row, Qt::KeyboardModifiers modifiers = {}
 void Type(QWidget *widget, const QString &text)
 {
     QTest::keyClicks(widget, text);
-}
-
-void Press(int key, Qt::KeyboardModifiers modifiers = {})
-{
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
 }
 
 class RecipientsDialog : public ::testing::Test
@@ -281,12 +268,7 @@ TEST_F(RecipientsDialog, TheKeyboardAloneReachesEveryControl)
     ASSERT_EQ(QApplication::focusWidget(), form->txtRecipient);
     const QList<QWidget *> order = {form->lstRecipients, form->cmdAdd, form->cmdAddressBook, form->cmdRemove,
                                     form->cmdDirectory, form->cmdDone, form->txtRecipient};
-    QList<QWidget *> visited;
-    for (int i = 0; i < order.size(); ++i) {
-        Press(Qt::Key_Tab);
-        visited << QApplication::focusWidget();
-    }
-    EXPECT_EQ(visited, order);
+    EXPECT_EQ(TabThrough(order.size()), order);
 
     // A whole session without the mouse.
     Press(Qt::Key_Tab);

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QList>
+#include <QListWidget>
 #include <QString>
 #include <QTest>
 #include <QTimer>
@@ -72,6 +74,31 @@ private:
     __user_cap_data_struct m_saved[2]{};
     bool m_active = false;
 };
+
+// The keys go to the widget that has the keyboard.
+inline void Press(int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+}
+
+// The widgets that Tab reaches, one a press, as many as asked.
+inline QList<QWidget *> TabThrough(qsizetype presses)
+{
+    QList<QWidget *> visited;
+    for (qsizetype i = 0; i < presses; ++i) {
+        Press(Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    return visited;
+}
+
+inline QStringList Entries(const QListWidget *list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    return names;
+}
 
 inline QByteArray FileBytes(const QString &path)
 {
