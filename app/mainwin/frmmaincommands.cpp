@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "mainwin/frmmain.h"
+#include "settings/frmpreferences.h"
 #include "tools/frmrecipients.h"
 #include "tools/recipientlist.h"
 
@@ -35,7 +36,6 @@ void frmMain::LoadRecipientList()
 }
 
 void frmMain::ShowDataOptionsForm() {}
-void frmMain::ShowPreferencesForm() {}
 void frmMain::CloseLogView() {}
 void frmMain::ShowReceiptRequested() {}
 void frmMain::ShowMessageLog() {}
@@ -60,4 +60,10 @@ void frmMain::ShutDown()
     m_shuttingDown = true;
     close();
     QCoreApplication::quit();
+}
+
+void frmMain::ShowPreferencesForm()
+{
+    frmPreferences preferences(this);
+    preferences.exec();
 }

@@ -1,5 +1,5 @@
-// Renders the main window, the About box, the recipient pick list and the directory chooser to
-// PNG files, so that anyone can look at them without a display: shot <folder>.
+// Renders the main window, the About box, the preferences, the recipient pick list and the
+// directory chooser to PNG files, so that anyone can look at them without a display: shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -9,12 +9,14 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "mainwin/frmabout.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
+#include "settings/frmpreferences.h"
 #include "settings/settings.h"
 #include "tools/directorylist.h"
 #include "tools/frmrecipients.h"
@@ -152,6 +154,16 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     ok = Save(&about, folder + QStringLiteral("/about.png")) && ok;
     about.close();
+
+    frmPreferences preferences(&window);
+    preferences.show();
+    const char *const pages[] = {"messages", "composing", "logon"};
+    for (int i = 0; i < 3; ++i) {
+        preferences.tabPreferences->setCurrentIndex(i);
+        QApplication::processEvents();
+        ok = Save(&preferences, folder + QStringLiteral("/preferences-%1.png").arg(QLatin1String(pages[i]))) && ok;
+    }
+    preferences.close();
     ok = ShootRecipients(&window, folder) && ok;
     ok = ShootChooser(&window, folder) && ok;
     window.close();
