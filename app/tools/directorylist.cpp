@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHeaderView>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
 
