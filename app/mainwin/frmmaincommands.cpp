@@ -7,6 +7,7 @@
 #include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
 #include "tools/phonedialer.h"
+#include "tools/printpending.h"
 #include "tools/recipientlist.h"
 
 void frmMain::ComposeMessage() {}
@@ -17,7 +18,6 @@ void frmMain::OpenSelectedMessage() {}
 void frmMain::MatchRecipient() {}
 void frmMain::OpenRecipientList() {}
 void frmMain::DoMailCommand(const QString &) {}
-void frmMain::PrintPendingMessages() {}
 void frmMain::DeleteSelectedMessage() {}
 void frmMain::NotifyNewMessages() {}
 void frmMain::CheckReturnReceipts() {}
@@ -64,6 +64,11 @@ void frmMain::ShowPreferencesForm()
 void frmMain::PrintCurrentMessage()
 {
     ::PrintCurrentMessage(this, {tbMsg, chMsg});
+}
+
+void frmMain::PrintPendingMessages()
+{
+    ::PrintPendingMessages();
 }
 
 void frmMain::DialPhoneNumber()

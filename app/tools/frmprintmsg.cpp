@@ -21,6 +21,7 @@
 #include "platform/twips.h"
 #include "text/modtext.h"
 #include "tools/printout.h"
+#include "tools/toolforms.h"
 
 namespace {
 
@@ -44,16 +45,15 @@ QString LineText(const QWidget *box)
 } // namespace
 
 frmPrintMsg::frmPrintMsg(QWidget *mainWindow, const SlipControls &slip)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                              | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(mainWindow, FixedDialogFlags(true))
     , m_slip(slip)
 {
     setObjectName(QStringLiteral("frmPrintMsg"));
     setWindowTitle(QStringLiteral("Print Message"));
-    QFont designFont = QApplication::font();
-    designFont.setPointSizeF(8.25);
-    designFont.setBold(true);
-    setFont(designFont);
+    SetFormFont(this);
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
 
     Frame1 = Place(new QGroupBox(this), "Frame1", 180, 120, 3465, 1185);
     Label1 = Place(new QLabel(QStringLiteral("Print Message on"), Frame1), "Label1", 90, 330, 3165, 255);
@@ -74,10 +74,8 @@ frmPrintMsg::frmPrintMsg(QWidget *mainWindow, const SlipControls &slip)
 
 void frmPrintMsg::ShowDevice()
 {
-    // A file's path can be longer than the label: its middle gives way, the tooltip has it all.
-    const QString device = DeviceName(Printers().currentPrinter());
-    lblDevice->setText(lblDevice->fontMetrics().elidedText(device, Qt::ElideMiddle, lblDevice->width()));
-    lblDevice->setToolTip(device);
+    // A file's path can be longer than the label.
+    ShowPath(lblDevice, DeviceName(Printers().currentPrinter()));
 }
 
 void frmPrintMsg::OkClick()
@@ -159,7 +157,7 @@ void PrintShownMessage(const SlipControls &slip)
         if (!slip.chMsg[i]->isChecked())
             continue;
         out.Tab(PrintColumn::Value);
-        out.Print(ReplaceAll(slip.chMsg[i]->text(), QStringLiteral("&"), QString()));
+        out.Print(ReplaceAll(slip.chMsg[i]->text(), QStringLiteral("&"), QString()), RuleShortOfMargin);
         out.EndLine();
     }
     out.EndLine();
@@ -167,7 +165,7 @@ void PrintShownMessage(const SlipControls &slip)
     out.Print(QStringLiteral("MESSAGE:"));
     for (const QString &line : ShownLines(qobject_cast<const QPlainTextEdit *>(slip.tbMsg[7]))) {
         out.Tab(PrintColumn::Value);
-        out.Print(line);
+        out.Print(line, RuleShortOfMargin);
         out.EndLine();
     }
     if (!out.EndDoc())

@@ -15,7 +15,6 @@ constexpr double DotsPerInch = 300;
 
 const QString PrintFont = QStringLiteral("Arial");
 constexpr int ThickRule = 5, ThinRule = 2;
-constexpr double RuleShortOfMargin = 1400;
 
 } // namespace
 
@@ -48,8 +47,9 @@ void Printout::Tab(int column)
     m_x = target;
 }
 
-void Printout::Print(const QString &text)
+void Printout::Print(const QString &text, double wrapShortOfMargin)
 {
+    const double right = m_printer.pageRect(QPrinter::DevicePixel).width() - toPixels(wrapShortOfMargin);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     const double left = m_x;
     const QStringList paragraphs = text.split(lineBreak);
@@ -58,14 +58,13 @@ void Printout::Print(const QString &text)
             EndLine();
             m_x = left;
         }
-        printParagraph(paragraphs[i], left);
+        printParagraph(paragraphs[i], left, right);
     }
 }
 
-void Printout::printParagraph(const QString &text, double left)
+void Printout::printParagraph(const QString &text, double left, double right)
 {
-    const double pageWidth = m_printer.pageRect(QPrinter::DevicePixel).width();
-    const double room = std::max(pageWidth - left, columnWidth());
+    const double room = std::max(right - left, columnWidth());
     QTextLayout layout(text, m_font, &m_printer);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -197,6 +196,6 @@ void PrintFieldLine(Printout &out, const QString &label, const QString &value)
     out.Tab(PrintColumn::Label);
     out.Print(label);
     out.Tab(PrintColumn::Value);
-    out.Print(value);
+    out.Print(value, RuleShortOfMargin);
     out.EndLine();
 }

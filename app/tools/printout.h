@@ -24,9 +24,9 @@ public:
     // print position is already past it.
     void Tab(int column);
     // Prints the text at the print position without ending the line. What does not fit before
-    // the right margin wraps, and so does the text at its own line breaks: each further line
-    // starts where the first one did.
-    void Print(const QString &text);
+    // the right margin, or before a point that many twips short of it, wraps, and so does the
+    // text at its own line breaks: each further line starts where the first one did.
+    void Print(const QString &text, double wrapShortOfMargin = 0);
     // The print position goes to the left margin of the next line.
     void EndLine();
     // A horizontal rule from the print position, length twips long (to the left when
@@ -46,7 +46,7 @@ private:
     double toPixels(double twips) const;
     double columnWidth() const;
     double lineHeight() const;
-    void printParagraph(const QString &text, double left);
+    void printParagraph(const QString &text, double left, double right);
 
     QPrinter &m_printer;
     QPainter m_painter;
@@ -63,11 +63,16 @@ namespace PrintColumn {
 constexpr int Name = 7, Label = 9, Value = 25;
 }
 
+// Where the header's rule ends, in twips short of the right margin. The text below the header
+// wraps there too, so that the page keeps one right edge.
+constexpr double RuleShortOfMargin = 1400;
+
 // The header of both printouts: the name of the person the messages are for, underlined by a
 // thick rule exactly as wide as the name that runs on thin to 1400 twips short of the margin.
 void PrintHeader(Printout &out, const QString &to);
 
-// A label at column 9 and its value at column 25, and the end of the line.
+// A label at column 9 and its value at column 25, wrapping where the rule ends, and the end of
+// the line.
 void PrintFieldLine(Printout &out, const QString &label, const QString &value);
 
 // The font of the lines below the header.

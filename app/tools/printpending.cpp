@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QScopeGuard>
 
+#include <memory>
+#include <vector>
+
+#include "mail/messages.h"
 #include "phonemsg/notetext.h"
 #include "platform/printer.h"
 #include "text/modtext.h"
@@ -79,21 +83,28 @@ PendingFields ReadPendingFields(const QString &noteText)
     return fields;
 }
 
-void PrintPendingNotes(int count, const std::function<QString(int)> &noteText)
+void PrintPendingMessages()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // A box about a note text that cannot be fetched lets the polling timer rebuild the
+    // collection: the messages taken now stay whole whatever it does.
+    const Messages &collection = Messages::shared();
+    std::vector<std::shared_ptr<Message>> messages;
+    for (int i = 1; i <= collection.Count(); ++i)
+        messages.push_back(collection.Item(i));
+
     Printout out(Printers().currentPrinter());
     int onPage = 1;
-    for (int i = 1; i <= count; ++i) {
-        const PendingFields fields = ReadPendingFields(noteText(i));
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const PendingFields fields = ReadPendingFields(messages[i]->NoteText());
         if (onPage > MessagesPerPage) {
             out.NewPage();
             out.EndLine();
             out.EndLine();
             onPage = 1;
         }
-        if (i == 1)
+        if (i == 0)
             PrintHeader(out, fields.to);
         PrintPendingBlock(out, fields);
         ++onPage;

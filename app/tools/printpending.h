@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 // The values the pending printout takes out of a note text, by rules of its own.
 struct PendingFields {
     QString date;  // the date, a TAB and the time, as the note text has them
@@ -17,6 +15,7 @@ struct PendingFields {
 
 PendingFields ReadPendingFields(const QString &noteText);
 
-// Prints the note texts that noteText gives for positions 1 to count, eight to a page, under
-// the header of the first one's recipient. Nothing is printed when count is 0.
-void PrintPendingNotes(int count, const std::function<QString(int)> &noteText);
+// Print Pending Messages: every message of Messages in the collection's order, eight to a
+// page, under the header of the first one's recipient; reading each note text marks the
+// message read. With no message nothing is printed.
+void PrintPendingMessages();

@@ -1,12 +1,19 @@
 // The printout of the pending messages: the values it takes out of each note text, and its pages.
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <vector>
 
+#include "mail/messages.h"
+#include "mail/modmail.h"
+#include "mainwin/frmmain.h"
+#include "officefixture.h"
 #include "pdfreader.h"
 #include "phonemsg/notetext.h"
 #include "printgeometry.h"
@@ -87,79 +94,122 @@ PhoneMessage MessageFor(int n, const QString &to)
     return message;
 }
 
-class PendingPrintTest : public ::testing::Test
+// Ann's phone messages reach Bob on a real post office; Bob's main window fetches them and
+// prints them from its File menu.
+class PendingPrintTest : public OfficeFixture
 {
 protected:
-    PendingPrintTest()
-        : pdf(QDir::homePath() + QStringLiteral("/pending.pdf"))
-        , printer(pdf)
+    void SetUp() override
     {
+        OfficeFixture::SetUp();
+        ASSERT_TRUE(LogonMail());
+        window = std::make_unique<frmMain>();
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        OfficeFixture::TearDown();
     }
 
-    // Prints the note texts, noting which were asked for.
-    void Print(const QStringList &texts)
+    void receive(const std::vector<PhoneMessage> &messages)
     {
-        PrintPendingNotes(int(texts.size()), [&](int i) {
-            asked.push_back(i);
-            return texts.value(i - 1);
-        });
+        for (const PhoneMessage &message : messages)
+            send(BuildPhoneSubject(message), BuildNoteText(message));
+        window->FetchPhoneMessages(true, true);
+        ASSERT_EQ(Messages::shared().Count(), int(messages.size()));
     }
 
-    QString pdf;
+    void printPending()
+    {
+        for (QAction *action : window->menuBar()->actions().value(0)->menu()->actions()) {
+            if (action->text() == QLatin1String("Print Pending Messages")) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no Print Pending Messages in the File menu";
+    }
+
+    // The callers of the collection's messages, in its order.
+    static QStringList callersInCollectionOrder()
+    {
+        QStringList callers;
+        for (int i = 1; i <= Messages::shared().Count(); ++i)
+            callers << ParseNoteText(Messages::shared().Item(i)->NoteText()).message.caller;
+        return callers;
+    }
+
+    QString pdf = QDir::homePath() + QStringLiteral("/pending.pdf");
     ScriptedBoxesScope boxes;
-    ScriptedPrinterScope printer;
-    std::vector<int> asked;
+    ScriptedPrinterScope printer{pdf};
+    std::unique_ptr<frmMain> window;
 };
 
 TEST_F(PendingPrintTest, NineMessagesPrintEightOnTheFirstPageAndOneOnTheSecond)
 {
-    QStringList texts;
+    std::vector<PhoneMessage> sent;
     for (int n = 1; n <= 9; ++n)
-        texts << BuildNoteText(MessageFor(n, n == 1 ? QStringLiteral("Pat Quinn") : QStringLiteral("Lee Ward")));
-    Print(texts);
-    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        sent.push_back(MessageFor(n, n == 1 ? QStringLiteral("Pat Quinn") : QStringLiteral("Lee Ward")));
+    receive(sent);
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_FALSE(Messages::shared().Item(i)->Read);
+    printPending();
+    // Printing read every note text.
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_TRUE(Messages::shared().Item(i)->Read) << i;
+    const QStringList callers = callersInCollectionOrder();
+    const QString first = ParseNoteText(Messages::shared().Item(1)->NoteText()).message.to;
 
     const QStringList pages = PdfLayoutPages(pdf);
     ASSERT_EQ(pages.size(), 2);
-    const QStringList first = SimplifiedLines(pages[0]);
-    // The header names the first message's recipient, though the others are for somebody else.
-    ASSERT_EQ(first.size(), 1 + 8 * 6);
-    EXPECT_EQ(first[0], QStringLiteral("Pat Quinn"));
-    EXPECT_EQ(first.mid(1, 6), (QStringList{"DATE: 12/1/26 9:01 AM", "NAME: Caller1", "OF: Company1", "PHONE: 555-0101",
-                                            "ACTION: Telephoned Please Call", "MESSAGE: Note1 of the day"}));
-    EXPECT_EQ(first.mid(43, 6).first(), QStringLiteral("DATE: 12/8/26 9:08 AM"));
-    EXPECT_EQ(SimplifiedLines(pages[1]),
-              (QStringList{"DATE: 12/9/26 9:09 AM", "NAME: Caller9", "OF: Company9", "PHONE: 555-0109",
-                           "ACTION: Telephoned Please Call", "MESSAGE: Note9 of the day"}));
+    const QStringList lines = SimplifiedLines(pages[0]);
+    ASSERT_EQ(lines.size(), 1 + 8 * 6);
+    // The header names the first message's recipient, whoever the others are for.
+    EXPECT_EQ(lines[0], first);
+    QStringList printedCallers;
+    for (const QString &line : lines + SimplifiedLines(pages.value(1))) {
+        if (line.startsWith(QLatin1String("NAME: ")))
+            printedCallers << line.mid(6);
+    }
+    EXPECT_EQ(printedCallers, callers);
+    const int n = callers[0].mid(6).toInt();
+    EXPECT_EQ(lines.mid(1, 6), (QStringList{QStringLiteral("DATE: 12/%1/26 9:%2 AM").arg(n).arg(n, 2, 10, QLatin1Char('0')),
+                                            QStringLiteral("NAME: Caller%1").arg(n), QStringLiteral("OF: Company%1").arg(n),
+                                            QStringLiteral("PHONE: 555-01%1").arg(n, 2, 10, QLatin1Char('0')),
+                                            QStringLiteral("ACTION: Telephoned Please Call"),
+                                            QStringLiteral("MESSAGE: Note%1 of the day").arg(n)}));
+    EXPECT_EQ(SimplifiedLines(pages[1]).size(), 6);
 
     const PrintGeometry page(printer.printer().printer);
     const std::vector<PdfWord> words = PdfWords(pdf);
-    const std::vector<PrintedLine> lines = PrintedLines(words, 1);
-    ASSERT_EQ(lines.size(), 1u + 8 * 6);
-    for (size_t i = 1; i < lines.size(); ++i) {
-        SCOPED_TRACE(lines[i].text().toStdString());
-        EXPECT_NEAR(lines[i].words[0].xMin, page.column(9, page.fields), 0.5);
-        EXPECT_NEAR(lines[i].words[1].xMin, page.column(25, page.fields), 0.5);
+    const std::vector<PrintedLine> onFirst = PrintedLines(words, 1);
+    ASSERT_EQ(onFirst.size(), 1u + 8 * 6);
+    for (size_t i = 1; i < onFirst.size(); ++i) {
+        SCOPED_TRACE(onFirst[i].text().toStdString());
+        EXPECT_NEAR(onFirst[i].words[0].xMin, page.column(9, page.fields), 0.5);
+        EXPECT_NEAR(onFirst[i].words[1].xMin, page.column(25, page.fields), 0.5);
         // Six lines a message and an empty one after it.
-        const double gap = i % 6 == 1 && i > 1 ? 2 : 1;
+        const double gap = i % 6 == 1 ? 2 : 1;
         if (i > 1) {
-            EXPECT_NEAR(lines[i].baseline - lines[i - 1].baseline, gap * page.fields.line, 0.1);
+            EXPECT_NEAR(onFirst[i].baseline - onFirst[i - 1].baseline, gap * page.fields.line, 0.1);
         }
     }
     // The second page starts with two empty lines and no header: its first line stands where
-    // the first page's name line would have followed two empty lines of the field font.
-    const std::vector<PrintedLine> second = PrintedLines(words, 2);
-    ASSERT_EQ(second.size(), 6u);
+    // a line of the field font stands after two empty ones.
+    const std::vector<PrintedLine> onSecond = PrintedLines(words, 2);
+    ASSERT_EQ(onSecond.size(), 6u);
     const double firstDateTop = page.top + 4 * page.header.line + 2 * page.header.line;
-    const double inkOffset = lines[1].baseline - firstDateTop;
-    EXPECT_NEAR(second[0].baseline, page.top + 2 * page.fields.line + inkOffset, 0.1);
+    const double inkOffset = onFirst[1].baseline - firstDateTop;
+    EXPECT_NEAR(onSecond[0].baseline, page.top + 2 * page.fields.line + inkOffset, 0.1);
     EXPECT_TRUE(boxes.boxes().asked.empty());
 }
 
 TEST_F(PendingPrintTest, NoPendingMessagePrintsNothing)
 {
-    Print({});
-    EXPECT_TRUE(asked.empty());
+    window->FetchPhoneMessages(true, true);
+    ASSERT_EQ(Messages::shared().Count(), 0);
+    printPending();
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(boxes.boxes().asked.empty());
 }
@@ -168,20 +218,22 @@ TEST_F(PendingPrintTest, ALongNoteWrapsInItsColumnAndTextBeyondAsciiSurvives)
 {
     PhoneMessage message = MessageFor(1, QStringLiteral("Zoë Ångström"));
     message.caller = QStringLiteral("Søren Þórsson");
+    message.company = QStringLiteral("Müller & Söhne, Łódź");
     QStringList words;
     while (words.join(QLatin1Char(' ')).size() < 700)
         words << QStringLiteral("Grüße%1").arg(words.size() + 1);
     message.note = words.join(QLatin1Char(' '));
-    Print({BuildNoteText(message)});
+    receive({message});
+    printPending();
 
     const QString text = PdfLayoutPages(pdf).value(0);
-    EXPECT_TRUE(text.contains(message.to));
-    EXPECT_TRUE(text.contains(message.caller));
+    for (const QString &typed : {message.to, message.caller, message.company})
+        EXPECT_TRUE(text.contains(typed)) << typed.toStdString();
     const PrintGeometry page(printer.printer().printer);
     QStringList printed;
     for (const PrintedLine &line : PrintedLines(PdfWords(pdf), 1)) {
         for (const PdfWord &word : line.words) {
-            EXPECT_LE(word.xMax, page.left + page.width + 0.5) << word.text.toStdString();
+            EXPECT_LE(word.xMax, page.textEnd() + 0.5) << word.text.toStdString() << " runs past the rule's end";
             if (word.text.startsWith(QStringLiteral("Grüße")))
                 printed << word.text;
         }
@@ -191,6 +243,19 @@ TEST_F(PendingPrintTest, ALongNoteWrapsInItsColumnAndTextBeyondAsciiSurvives)
         }
     }
     EXPECT_EQ(printed, words);
+}
+
+TEST_F(PendingPrintTest, ANoteTextThatCannotBeFetchedPrintsAsEmptyValues)
+{
+    receive({MessageFor(1, QStringLiteral("Pat Quinn")), MessageFor(2, QStringLiteral("Pat Quinn"))});
+    const QString gone = Messages::shared().Item(2)->Subject;
+    deleteElsewhere(gone);
+    printPending();
+
+    ASSERT_EQ(boxes.boxes().asked.size(), 1u);
+    EXPECT_EQ(boxes.boxes().asked[0].title, QStringLiteral("GetNoteText Error"));
+    const QStringList lines = SimplifiedLines(PdfLayoutPages(pdf).value(0));
+    EXPECT_EQ(lines.mid(7), (QStringList{"DATE:", "NAME:", "OF:", "PHONE:", "ACTION:", "MESSAGE:"}));
 }
 
 } // namespace

@@ -34,6 +34,8 @@ struct PrintGeometry {
     double width = 0;
     FontGeometry header;  // the name
     FontGeometry fields;  // everything below it
+    // Where the header's rule ends, 1400 twips short of the right margin, and text wraps.
+    double textEnd() const { return left + width - 1400 / 20.0; }
     // The left edge of a print column (1 at the margin) in that font.
     double column(int n, const FontGeometry &font) const { return left + (n - 1) * font.column; }
 };

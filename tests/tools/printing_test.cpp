@@ -206,7 +206,7 @@ TEST_F(PrintingTest, ALongNoteRunsOntoASecondPageWithoutLosingAWord)
 
     const PrintGeometry page = geometry();
     for (const PdfWord &word : printed)
-        EXPECT_LE(word.xMax, page.left + page.width + 0.5) << word.text.toStdString() << " runs past the margin";
+        EXPECT_LE(word.xMax, page.textEnd() + 0.5) << word.text.toStdString() << " runs past the rule's end";
     const std::vector<PrintedLine> second = PrintedLines(printed, 2);
     ASSERT_FALSE(second.empty());
     EXPECT_NEAR(second[0].words[0].xMin, page.column(25, page.fields), 0.5) << "the note goes on in its column";
@@ -230,7 +230,7 @@ TEST_F(PrintingTest, TheNameIsUnderlinedAndTheRuleRunsOnToNearTheMargin)
     constexpr int Dpi = 300;
     const PrintGeometry page = geometry();
     const double x1 = page.column(7, page.header);
-    const double thinEnd = page.left + page.width - 1400 / 20.0;
+    const double thinEnd = page.textEnd();
     // A name that ends past where the thin rule would, yet fits on the line.
     QString wide;
     while (x1 + page.header.advance(wide) < thinEnd + 20)
