@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -328,6 +329,30 @@ TEST_F(PrintingTest, APrinterThatCannotBeOpenedIsReported)
                                                            MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation,
                                                            QStringLiteral("MAPI Ringwell")}}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog closed";
+}
+
+TEST(DefaultPrinterTest, WithNoPrinterInstalledTheSlipPrintsIntoAPdfFileOfTheUsers)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has printers";
+    const QString home = QDir::homePath();
+    EXPECT_EQ(DeviceName(QtPrinterService().currentPrinter()), home + QStringLiteral("/Ringwell printout.pdf"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+    const QString file = home + QStringLiteral("/Documents/Ringwell printout.pdf");
+    EXPECT_EQ(DeviceName(QtPrinterService().currentPrinter()), file);
+
+    // The program's own printer, not a test's.
+    ScriptedBoxesScope boxes;
+    frmMain window;
+    window.show();
+    window.SetSlipText(3, QStringLiteral("Pat Quinn"));
+    QTimer::singleShot(0, [] {
+        if (auto *dialog = qobject_cast<frmPrintMsg *>(QApplication::activeModalWidget()))
+            QTest::mouseClick(dialog->cbOk, Qt::LeftButton);
+    });
+    window.ToolbarButtonClick(QStringLiteral("Print"));
+    EXPECT_EQ(SimplifiedLines(PdfLayoutPages(file).value(0)).value(0), QStringLiteral("Pat Quinn"));
+    EXPECT_TRUE(boxes.boxes().asked.empty());
 }
 
 TEST(PlaceOverMainTest, AMinimisedOrMaximisedDialogStaysWhereItIs)
