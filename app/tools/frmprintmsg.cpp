@@ -1,6 +1,5 @@
 #include "tools/frmprintmsg.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -16,7 +15,6 @@
 
 #include <cmath>
 
-#include "platform/messagebox.h"
 #include "platform/printer.h"
 #include "platform/twips.h"
 #include "text/modtext.h"
@@ -168,12 +166,5 @@ void PrintShownMessage(const SlipControls &slip)
         out.Print(line, RuleShortOfMargin);
         out.EndLine();
     }
-    if (!out.EndDoc())
-        ReportPrinterFailure();
-}
-
-void ReportPrinterFailure()
-{
-    MsgBox(QStringLiteral("Unable to print on ") + DeviceName(Printers().currentPrinter()) + QStringLiteral("."),
-           MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, AppTitle());
+    out.EndDoc();
 }

@@ -56,6 +56,3 @@ void PrintShownMessage(const SlipControls &slip);
 
 // The note box's lines as the box shows them, its own line wrapping included.
 QStringList ShownLines(const QPlainTextEdit *box);
-
-// Tells the user that a printout could not be printed at all.
-void ReportPrinterFailure();

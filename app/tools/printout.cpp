@@ -7,6 +7,9 @@
 #include <QScreen>
 #include <QTextLayout>
 
+#include "platform/messagebox.h"
+#include "platform/printer.h"
+
 namespace {
 
 constexpr double TwipsPerInch = 1440;
@@ -34,8 +37,6 @@ void Printout::SetFont(const QString &family, qreal points, bool bold)
     m_font = QFont(family);
     m_font.setPointSizeF(points);
     m_font.setBold(bold);
-    if (m_begun)
-        m_painter.setFont(m_font);
 }
 
 void Printout::Tab(int column)
@@ -128,10 +129,13 @@ void Printout::NewPage()
 
 bool Printout::EndDoc()
 {
-    if (!m_begun)
-        return !m_failed;
+    // A step that fails is passed over, but a printout that never reached the printer is told.
+    const bool ended = m_begun ? m_painter.end() : !m_failed;
     m_begun = false;
-    return m_painter.end();
+    if (!ended)
+        MsgBox(QStringLiteral("Unable to print on ") + DeviceName(m_printer) + QStringLiteral("."),
+               MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, AppTitle());
+    return ended;
 }
 
 double Printout::CurrentX() const
@@ -150,8 +154,6 @@ bool Printout::begin()
         return m_begun;
     m_begun = m_painter.begin(&m_printer);
     m_failed = !m_begun;
-    if (m_begun)
-        m_painter.setFont(m_font);
     return m_begun;
 }
 

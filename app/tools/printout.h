@@ -33,8 +33,8 @@ public:
     // negative) and width dots of a 300 dpi printer thick; the print position moves to its end.
     void Rule(double length, int width);
     void NewPage();
-    // Sends the document to the printer; false when the printer could not be opened or did not
-    // take it.
+    // Sends the document to the printer. A printer that could not be opened or did not take it
+    // is reported, and false returned.
     bool EndDoc();
 
     // In twips: the print position from the left margin, and the printable width.

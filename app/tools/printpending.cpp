@@ -10,7 +10,6 @@
 #include "phonemsg/notetext.h"
 #include "platform/printer.h"
 #include "text/modtext.h"
-#include "tools/frmprintmsg.h"
 #include "tools/printout.h"
 
 namespace {
@@ -109,6 +108,5 @@ void PrintPendingMessages()
         PrintPendingBlock(out, fields);
         ++onPage;
     }
-    if (!out.EndDoc())
-        ReportPrinterFailure();
+    out.EndDoc();
 }

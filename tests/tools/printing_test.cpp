@@ -3,15 +3,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFontMetricsF>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 
 #include <gtest/gtest.h>
