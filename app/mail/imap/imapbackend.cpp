@@ -251,13 +251,16 @@ void ImapBackend::withInbox(const std::function<void(QDeadlineTimer)> &work, boo
 {
     const QDeadlineTimer deadline(m_account.timeoutMs);
     const bool reused = m_imap && m_imap->isOpen();
+    const quint32 before = reused ? m_imap->commandCount() : 0;
     try {
         if (!reused)
             connect(deadline);
         work(deadline);
         return;
-    } catch (const ImapConnectionLost &) {
-        if (!reused || !repeatable)
+    } catch (const ImapConnectionLost &lost) {
+        // Only a connection that died while idle is opened again at once: its first command
+        // got no answer at all. Anything else is this operation's failure.
+        if (!reused || !repeatable || !lost.unanswered() || m_imap->commandCount() != before + 1)
             throw;
     }
     connect(deadline);

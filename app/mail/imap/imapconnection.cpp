@@ -36,8 +36,9 @@ int Remaining(QDeadlineTimer deadline)
 
 } // namespace
 
-ImapConnectionLost::ImapConnectionLost(const QString &description)
+ImapConnectionLost::ImapConnectionLost(const QString &description, bool unanswered)
     : MailError(MailErrorNumber::Failure, description)
+    , m_unanswered(unanswered)
 {
 }
 
@@ -66,7 +67,7 @@ void ImapConnection::lost(const QString &why)
     m_broken = true;
     if (m_socket)
         m_socket->abort();
-    throw ImapConnectionLost(QStringLiteral("The connection to the mail server %1 failed: %2").arg(serverName(), why));
+    throw ImapConnectionLost(QStringLiteral("The connection to the mail server %1 failed: %2").arg(serverName(), why), !m_heard);
 }
 
 bool ImapConnection::hasCapability(const QByteArray &name) const
@@ -277,11 +278,11 @@ bool ImapConnection::isOpen()
 
 void ImapConnection::close(QDeadlineTimer deadline)
 {
+    // LOGOUT without waiting for the goodbye: the connection goes in any case.
     if (isOpen()) {
         try {
-            run("LOGOUT", deadline);
+            write(nextTag() + " LOGOUT\r\n", deadline);
         } catch (const MailError &) {
-            // Signing off is best effort: the connection goes in any case.
         }
     }
     if (m_socket) {
@@ -293,6 +294,7 @@ void ImapConnection::close(QDeadlineTimer deadline)
 
 QByteArray ImapConnection::nextTag()
 {
+    m_heard = false;
     return "R" + QByteArray::number(++m_tag);
 }
 
@@ -329,7 +331,9 @@ ImapResponse ImapConnection::readResponse(QDeadlineTimer deadline)
                 continue;
             }
         }
-        m_parser.feed(m_socket->readAll());
+        const QByteArray bytes = m_socket->readAll();
+        m_heard = m_heard || !bytes.isEmpty();
+        m_parser.feed(bytes);
     }
 }
 

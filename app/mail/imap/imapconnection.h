@@ -27,7 +27,12 @@ struct ServerEndpoint {
 class ImapConnectionLost : public MailError
 {
 public:
-    explicit ImapConnectionLost(const QString &description);
+    ImapConnectionLost(const QString &description, bool unanswered);
+    // Nothing at all came back for the command: a connection that had silently died.
+    bool unanswered() const { return m_unanswered; }
+
+private:
+    bool m_unanswered;
 };
 
 // One IMAP connection on QSslSocket, used synchronously: every wait is bounded by the
@@ -58,6 +63,8 @@ public:
     void close(QDeadlineTimer deadline);
 
     bool hasCapability(const QByteArray &name) const;
+    // How many commands were sent on this connection.
+    quint32 commandCount() const { return m_tag; }
 
     // Sends a command (its parts alternate text and literal data, the tag is added) and
     // collects the responses until its tagged one; each continuation request after the
@@ -90,6 +97,7 @@ private:
     QList<ImapResponse> m_unsolicited;  // arrived between commands
     quint32 m_tag = 0;
     bool m_broken = true;
+    bool m_heard = false;  // bytes arrived since the last command was sent
 };
 
 // The words of a refusal, for a message: the code and text of the tagged response.
