@@ -1,11 +1,14 @@
 #include "mail/mapi/mapisession.h"
 
+#include <QSet>
+
 #include <map>
 
 #include "mail/mapi/mailbackend.h"
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mailprompts.h"
 #include "mail/mapi/profiles.h"
+#include "platform/secretstore.h"
 
 namespace {
 
@@ -34,6 +37,12 @@ bool NeedsPassword(const QList<MailProfile> &profiles, const QString &name)
     const MailProfile *profile = FindProfile(profiles, name);
     const BackendKind *kind = profile ? FindBackendKind(profile->kind) : nullptr;
     return kind && kind->needsPassword;
+}
+
+// Where a profile's password is kept in the desktop's secret store.
+QString SecretName(const MailProfile &profile)
+{
+    return QStringLiteral("mail profile %1").arg(profile.name);
 }
 
 struct LogonRequest {
@@ -67,6 +76,7 @@ std::uint32_t OpenSession(const LogonRequest &request)
     if (request.ui && request.newSession)
         ask({});
     std::unique_ptr<MailBackend> backend;
+    QSet<QString> triedStore;  // each kept password is tried once
     while (!backend) {
         const MailProfile *found = FindProfile(profiles, choice.profile);
         if (!found) {
@@ -80,9 +90,17 @@ std::uint32_t OpenSession(const LogonRequest &request)
             ask(QStringLiteral("The mail profile \"%1\" is of an unknown kind \"%2\"").arg(profile.name, profile.kind));
             continue;
         }
-        if (kind->needsPassword && choice.password.isEmpty() && !asked) {
-            ask({});
-            continue;
+        bool kept = false;
+        if (kind->needsPassword && choice.password.isEmpty()) {
+            const QString name = SecretName(profile);
+            const auto secret = triedStore.contains(name) ? std::nullopt : SecretStoreService().read(name);
+            triedStore.insert(name);
+            if (!secret) {
+                ask(asked ? QStringLiteral("The mail profile \"%1\" needs a password").arg(profile.name) : QString());
+                continue;
+            }
+            choice.password = *secret;
+            kept = true;
         }
         if (!choice.displayName.isEmpty()
             && choice.displayName != profile.value(QStringLiteral("DisplayName"))) {
@@ -93,7 +111,16 @@ std::uint32_t OpenSession(const LogonRequest &request)
         try {
             backend = kind->open(profile, choice.password);
         } catch (const MailError &error) {
+            if (kept)
+                choice.password.clear();  // the kept password no longer opens it: ask for another
             ask(error.description());
+            continue;
+        }
+        if (kind->needsPassword && asked && !kept) {
+            if (choice.rememberPassword)
+                SecretStoreService().write(SecretName(profile), choice.password);
+            else
+                SecretStoreService().remove(SecretName(profile));
         }
     }
     if (request.download)
