@@ -272,3 +272,15 @@ void FakeImapServer::converse(QSslSocket &socket, const QList<QByteArray> &scrip
         socket.readAll();
     }
 }
+
+QList<QByteArray> SignOnScript(const QByteArray &user, const QByteArray &password, const QByteArray &capabilities)
+{
+    const QByteArray plain = (QByteArray(1, '\0') + user + '\0' + password).toBase64();
+    return {"S: * OK [CAPABILITY " + capabilities + "] fake ready",
+            "C: R1 AUTHENTICATE PLAIN " + plain,
+            "S: R1 OK [CAPABILITY " + capabilities + "] signed on",
+            "C: R2 SELECT INBOX",
+            "S: * 1 EXISTS",
+            "S: * OK [UIDVALIDITY 7] UIDs valid",
+            "S: R2 OK [READ-WRITE] selected"};
+}

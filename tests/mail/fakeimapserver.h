@@ -68,3 +68,8 @@ private:
     QList<QByteArray> m_received;
     QStringList m_problems;
 };
+
+// The greeting, an AUTHENTICATE PLAIN with that name and password and a SELECT of an INBOX
+// with UIDVALIDITY 7 and one message (tags R1 and R2).
+QList<QByteArray> SignOnScript(const QByteArray &user, const QByteArray &password,
+                               const QByteArray &capabilities = "IMAP4rev1 SASL-IR AUTH=PLAIN UIDPLUS");

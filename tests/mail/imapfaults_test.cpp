@@ -23,16 +23,9 @@ QByteArray PlainResponse()
     return (QByteArray(1, '\0') + "bob" + '\0' + Password).toBase64();
 }
 
-// Greeting, sign-on and SELECT: tags R1 and R2.
 QList<QByteArray> SignOn(const QByteArray &capabilities = "IMAP4rev1 SASL-IR AUTH=PLAIN UIDPLUS")
 {
-    return {"S: * OK [CAPABILITY " + capabilities + "] fake ready",
-            "C: R1 AUTHENTICATE PLAIN " + PlainResponse(),
-            "S: R1 OK [CAPABILITY " + capabilities + "] signed on",
-            "C: R2 SELECT INBOX",
-            "S: * 1 EXISTS",
-            "S: * OK [UIDVALIDITY 7] UIDs valid",
-            "S: R2 OK [READ-WRITE] selected"};
+    return SignOnScript("bob", Password, capabilities);
 }
 
 const QByteArray PhoneHeader = "From: Ann Lee <ann@example.test>\r\nSubject: PHONE: Ann\r\n"
