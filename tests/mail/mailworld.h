@@ -103,7 +103,7 @@ public:
         QProcess script;
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start(Env("RINGWELL_TEST_MAILSERVERS_SCRIPT"),
-                     {QStringLiteral("adduser"), Env("RINGWELL_TEST_MAILSERVERS_DIR"), user, password});
+                     {QStringLiteral("adduser"), Env("RINGWELL_TEST_MAILSERVERS"), user, password});
         EXPECT_TRUE(script.waitForFinished(60000) && script.exitCode() == 0)
             << "adduser " << qPrintable(user) << ": " << script.readAll().constData();
         return password;
