@@ -282,3 +282,26 @@ TEST_F(ImapFaults, WithoutUidPlusNothingIsExpungedAndTheSavedVersionIsFound)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImapFaults, ARepeatedFetchOfAnUnchangedInboxReadsOnlyTheFlags)
+{
+    const QList<QByteArray> script = SignOn() + FetchUntilAnswer(3) + GoodFetchAnswer(3)
+        + QList<QByteArray>{"C: R6 NOOP", "S: R6 OK", "C: R7 " + PhoneSearch, "S: * SEARCH 5", "S: R7 OK",
+                            "C: R8 UID FETCH 5 (UID FLAGS)", "S: * 1 FETCH (UID 5 FLAGS ())", "S: R8 OK"};
+    FakeImapServer server({script}, Trusted());
+    writeProfile(server.port());
+    MailUser user;
+    ASSERT_EQ(signOn(user), 0);
+    user.messages.Fetch();
+    ASSERT_EQ(user.messages.MsgCount(), 1);
+    EXPECT_TRUE(user.messages.MsgRead());
+    user.messages.Fetch();
+    ASSERT_EQ(user.messages.MsgCount(), 1);
+    EXPECT_EQ(user.messages.MsgSubject(), QStringLiteral("PHONE: Ann"));
+    EXPECT_FALSE(user.messages.MsgRead()) << "another client marked it unread";
+    EXPECT_EQ(server.problems(), QStringList());
+}
+
+} // namespace

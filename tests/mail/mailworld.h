@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mail/mapi/mailerror.h"
+
 #include "postofficefixture.h"
 
 // A mail system with users, for the behaviour that every backend must show: the embedded
@@ -100,6 +102,7 @@ public:
     QString makeAccount(const QString &user)
     {
         const QString password = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_passwords.append(password);
         QProcess script;
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start(Env("RINGWELL_TEST_MAILSERVERS_SCRIPT"),
@@ -131,6 +134,27 @@ public:
             EXPECT_TRUE(SaveProfileValue(profile, value[0], value[1]));
     }
 
+    // Signs on to a profile; gives the error number, 0 when signed on.
+    static std::int64_t signOn(MailUser &user, const QString &profile, const QString &password, QString *description = nullptr)
+    {
+        user.session.SetLogonUI(false);
+        user.session.SetDownLoadMail(false);
+        user.session.SetUserName(profile);
+        user.session.SetPassword(password);
+        try {
+            user.session.SignOn();
+        } catch (const MailError &error) {
+            if (description)
+                *description = error.description();
+            return error.number();
+        }
+        user.messages.SetSessionID(user.session.SessionID());
+        return 0;
+    }
+
+    // Every password handed out, to look for where it must not be.
+    QStringList passwords() const { return m_passwords; }
+
     MailUser &addUser(const QString &shortName, const QString &displayName) override
     {
         const QString user = uniqueName(shortName);
@@ -143,12 +167,8 @@ public:
         book.close();
 
         auto signedOn = std::make_unique<MailUser>();
-        signedOn->session.SetLogonUI(false);
-        signedOn->session.SetDownLoadMail(false);
-        signedOn->session.SetUserName(user);
-        signedOn->session.SetPassword(password);
-        signedOn->session.SignOn();
-        signedOn->messages.SetSessionID(signedOn->session.SessionID());
+        QString why;
+        EXPECT_EQ(signOn(*signedOn, user, password, &why), 0) << qPrintable(why);
         m_users.push_back(std::move(signedOn));
         return *m_users.back();
     }
@@ -162,6 +182,7 @@ private:
     QTemporaryDir m_folder;
     QString m_book;
     QString m_tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+    QStringList m_passwords;
     std::vector<std::unique_ptr<MailUser>> m_users;
 };
 

@@ -267,3 +267,57 @@ TEST_P(RoundTrip, OperationsWithoutASessionFail)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(RoundTrip, UnknownAndAmbiguousNamesAreResolveErrorsAndNothingIsDelivered)
+{
+    world->addUser(QStringLiteral("bobby"), QStringLiteral("Bobby Tables"));
+    const struct {
+        const char *typed;
+        std::int64_t error;
+        const char *candidates;  // named in the description of an ambiguous name
+    } rows[] = {
+        {"Bo", MailErrorNumber::AmbiguousRecipient, "Bobby Tables"},
+        {"Nobody Here", MailErrorNumber::UnknownRecipient, nullptr},
+        {"", MailErrorNumber::UnknownRecipient, nullptr},
+    };
+    MapiMessages &set = ann->messages;
+    for (const auto &row : rows) {
+        set.Compose();
+        set.SetRecipIndex(0);
+        set.SetRecipDisplayName(QString::fromUtf8(row.typed));
+        try {
+            set.ResolveName();
+            ADD_FAILURE() << row.typed << ": resolved";
+        } catch (const MailError &error) {
+            EXPECT_EQ(error.number(), row.error) << row.typed;
+            if (row.candidates) {
+                EXPECT_TRUE(error.description().contains(QLatin1String(row.candidates))) << qPrintable(error.description());
+                EXPECT_TRUE(error.description().contains(QLatin1String("Bob Roe"))) << qPrintable(error.description());
+            }
+        }
+    }
+
+    // One name that does not resolve stops the whole message.
+    set.Compose();
+    set.SetRecipIndex(0);
+    set.SetRecipDisplayName(QStringLiteral("Bob Roe"));
+    set.ResolveName();
+    set.SetRecipIndex(1);
+    set.SetRecipDisplayName(QStringLiteral("Nobody Here"));
+    set.SetMsgSubject(QStringLiteral("PHONE: lost\t1"));
+    set.SetMsgType(Phone);
+    try {
+        set.Send(false);
+        FAIL() << "sent";
+    } catch (const MailError &error) {
+        EXPECT_EQ(error.number(), MailErrorNumber::UnknownRecipient);
+    }
+    // What arrives after a later message is all that arrived.
+    SendTo(ann->messages, {QStringLiteral("Bob Roe")}, QStringLiteral("PHONE: later\t2"), QStringLiteral("n"), Phone);
+    fetchOne(*bob);
+    EXPECT_EQ(bob->messages.MsgSubject(), QStringLiteral("PHONE: later\t2"));
+}
+
+} // namespace
