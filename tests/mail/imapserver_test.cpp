@@ -257,3 +257,44 @@ TEST_F(ImapServer, NoPasswordIsWrittenToAnyFileOfTheUser)
 }
 
 } // namespace
+
+namespace {
+
+// Runs the helper as one user's copy of the program; gives what it printed, both streams.
+QByteArray RunCopy(const QString &password, const QStringList &arguments, int *exitCode)
+{
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QStringLiteral(MAILUSER_HELPER), arguments);
+    copy.write(password.toUtf8() + '\n');
+    copy.closeWriteChannel();
+    *exitCode = copy.waitForFinished(90000) && copy.exitStatus() == QProcess::NormalExit ? copy.exitCode() : -1;
+    return copy.readAll();
+}
+
+TEST_F(ImapServer, TwoCopiesOfTheProgramPassAPhoneMessageThroughOneServer)
+{
+    const auto [annProfile, annPassword] = account(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
+    const auto [bobProfile, bobPassword] = account(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
+    const QString bobAddress = bobProfile + QLatin1Char('@') + ImapWorld::Env("RINGWELL_TEST_MAIL_DOMAIN");
+
+    int exitCode = 0;
+    const QByteArray sent = RunCopy(annPassword, {annProfile, QStringLiteral("send"), bobAddress,
+                                                  QStringLiteral("PHONE: ! Ann Lee\t555-1234"),
+                                                  QStringLiteral("Please call\r\nback today")}, &exitCode);
+    ASSERT_EQ(exitCode, 0) << sent.constData();
+    const QByteArray opened = RunCopy(bobPassword, {bobProfile, QStringLiteral("open-save"), QStringLiteral("Called back\r\n")},
+                                      &exitCode);
+    ASSERT_EQ(exitCode, 0) << opened.constData();
+    EXPECT_EQ(QString::fromUtf8(opened), QStringLiteral("fetched PHONE: ! Ann Lee\\t555-1234\n"
+                                                      "from Ann Lee\n"
+                                                      "note Please call\\r\\nback today\n"
+                                                      "saved Called back\\r\\n\n"
+                                                      "read yes\n"));
+    for (const QString &password : {annPassword, bobPassword}) {
+        EXPECT_FALSE(sent.contains(password.toUtf8()));
+        EXPECT_FALSE(opened.contains(password.toUtf8()));
+    }
+}
+
+} // namespace
