@@ -131,6 +131,8 @@ void ImapConnection::connectSecurely(QDeadlineTimer deadline)
         throw MailError(MailErrorNumber::LoginFailure,
                         QStringLiteral("The mail server %1 cannot be reached: %2").arg(serverName(), why));
     }
+    // A command goes out in pieces (a literal after its size): no waiting for the peer's ACK.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (m_endpoint.security == ServerEndpoint::ImplicitTls && !m_socket->waitForEncrypted(Remaining(deadline))) {
         QStringList problems;
         for (const QSslError &error : m_socket->sslHandshakeErrors())
