@@ -9,7 +9,7 @@
 #include "mail/imap/imapbackend.h"
 #include "mail/mapi/mailerror.h"
 #include "phonemsg/notetext.h"
-#include "postofficefixture.h"
+#include "mailworld.h"
 #include "qtprint.h"
 
 namespace {
@@ -69,20 +69,9 @@ protected:
     // Signs on to the fake server; gives the error number (0 when signed on).
     std::int64_t signOn(MailUser &user, QString *description = nullptr)
     {
-        user.session.SetLogonUI(false);
-        user.session.SetDownLoadMail(false);
-        user.session.SetUserName(QStringLiteral("fake"));
-        user.session.SetPassword(QString::fromUtf8(Password));
-        try {
-            user.session.SignOn();
-        } catch (const MailError &error) {
-            if (description)
-                *description = error.description();
-            return error.number();
-        }
-        user.messages.SetSessionID(user.session.SessionID());
+        const std::int64_t number = ImapWorld::signOn(user, QStringLiteral("fake"), QString::fromUtf8(Password), description);
         user.messages.SetFetchMsgType(QString::fromUtf16(PhoneMessageClass));
-        return 0;
+        return number;
     }
 
     static FakeImapServer::Identity Trusted()

@@ -1,7 +1,6 @@
 // What only a real mail server shows: the sign-on and its refusals, certificates, both kinds
 // of TLS, addresses typed in full or collected from what arrived, the servers going away
 // between two operations, and passwords kept out of every file.
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -225,19 +224,6 @@ TEST_F(ImapServer, ServersStoppedAndStartedBetweenTwoOperationsAreReachedAgain)
     EXPECT_EQ(signedOn.messages.MsgNoteText(), QStringLiteral("n"));
     SendTo(signedOn.messages, {address}, QStringLiteral("PHONE: after\t2"), QStringLiteral("n"), Phone);
     EXPECT_TRUE(world.waitForInbox(signedOn, 2));
-}
-
-// Every file under the folder whose bytes hold the text.
-QStringList FilesHolding(const QString &folder, const QByteArray &text)
-{
-    QStringList found;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
-            found.append(file.fileName());
-    }
-    return found;
 }
 
 TEST_F(ImapServer, NoPasswordIsWrittenToAnyFileOfTheUser)

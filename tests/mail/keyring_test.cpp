@@ -1,30 +1,16 @@
 // A password kept in the desktop's secret store (a real Secret Service on a private D-Bus,
 // see withkeyring.sh): asked once, kept there only, asked again when the server refuses it.
-#include <QDirIterator>
 #include <QFile>
 
 #include "fakeimapserver.h"
 #include "mail/mapi/mailerror.h"
 #include "platform/secretstore.h"
-#include "postofficefixture.h"
+#include "mailworld.h"
 #include "qtprint.h"
 
 namespace {
 
 const QByteArray Password = "kept pass\u00e9 42";
-
-// Every file under the folder whose bytes hold the text.
-QStringList FilesHolding(const QString &folder, const QByteArray &text)
-{
-    QStringList found;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
-            found.append(file.fileName());
-    }
-    return found;
-}
 
 using Keyring = PostOfficeFixture;
 

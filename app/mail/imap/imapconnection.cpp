@@ -7,16 +7,6 @@
 
 namespace {
 
-QString Printable(const QByteArray &bytes)
-{
-    QString text = QString::fromUtf8(bytes.left(300));
-    for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    }
-    return text.trimmed();
-}
-
 QByteArray ValueText(const QList<ImapValue> &items)
 {
     QByteArray text;
@@ -35,6 +25,16 @@ int Remaining(QDeadlineTimer deadline)
 }
 
 } // namespace
+
+QString Printable(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes.left(300));
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return text.trimmed();
+}
 
 ImapConnectionLost::ImapConnectionLost(const QString &description, bool unanswered)
     : MailError(MailErrorNumber::Failure, description)

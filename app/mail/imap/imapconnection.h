@@ -100,5 +100,8 @@ private:
     bool m_heard = false;  // bytes arrived since the last command was sent
 };
 
+// A server's text fit for a message: the start of it, control characters as blanks.
+QString Printable(const QByteArray &bytes);
+
 // The words of a refusal, for a message: the code and text of the tagged response.
 QString ServerWords(const ImapConnection::Result &result);

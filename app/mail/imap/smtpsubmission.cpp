@@ -43,16 +43,6 @@ void EnsureCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-QString Printable(const QByteArray &bytes)
-{
-    QString text = QString::fromUtf8(bytes.left(300));
-    for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    }
-    return text.trimmed();
-}
-
 // Debian's system trust store; the profile's own anchor is added to it, not put in its place.
 constexpr char SystemCertificates[] = "/etc/ssl/certs";
 
