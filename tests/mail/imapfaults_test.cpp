@@ -294,3 +294,25 @@ TEST_F(ImapFaults, ARepeatedFetchOfAnUnchangedInboxReadsOnlyTheFlags)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImapFaults, AForcedDeliveryChecksTheServerWithoutAskingThePasswordAgain)
+{
+    // The peer takes one connection at a time: the first ends once signed on.
+    FakeImapServer server({SignOn() + QList<QByteArray>{"X"}, SignOn() + QList<QByteArray>{"C: R3 NOOP", "S: R3 OK"}},
+                          Trusted());
+    writeProfile(server.port());
+    ASSERT_TRUE(SaveProfileValue(QStringLiteral("General"), QStringLiteral("Default"), QStringLiteral("fake")));
+    MailUser user;
+    ASSERT_EQ(signOn(user), 0);
+    std::uint32_t handle = 0;
+    EXPECT_EQ(MAPILogon(0, QString(), QString(), MapiFlag::LogonUI | MapiFlag::ForceDownload, 0, &handle), MapiStatus::Success);
+    EXPECT_EQ(prompts->logons, 0) << "the open session's password serves";
+    EXPECT_EQ(MAPILogoff(handle, 0, 0, 0), MapiStatus::Success);
+    EXPECT_TRUE(server.finish());
+    EXPECT_EQ(server.problems(), QStringList());
+    EXPECT_EQ(server.accepted(), 2);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -164,6 +165,13 @@ QByteArray MessageIdOf(const QByteArray &message)
             return line.mid(11).trimmed();
     }
     return {};
+}
+
+// A flag the server gave that can go back into a command as it is: a system flag or a keyword.
+bool IsFlagName(const QByteArray &flag)
+{
+    static const QRegularExpression name(QStringLiteral("\\A\\\\?[A-Za-z0-9$_.\\-]{1,100}\\z"));
+    return name.match(QString::fromLatin1(flag)).hasMatch();
 }
 
 bool LooksLikeAddress(const QString &text)
@@ -471,7 +479,8 @@ QString ImapBackend::saveInPlace(const QString &id, const OutgoingMessage &messa
         if (const ImapValue *list = items->item("FLAGS")) {
             for (const ImapValue &flag : list->items) {
                 const QByteArray name = flag.toBytes();
-                if (name.compare("\\Recent", Qt::CaseInsensitive) == 0 || name.compare("\\Deleted", Qt::CaseInsensitive) == 0)
+                if (name.compare("\\Recent", Qt::CaseInsensitive) == 0 || name.compare("\\Deleted", Qt::CaseInsensitive) == 0
+                    || !IsFlagName(name))
                     continue;
                 flags += (flags.isEmpty() ? "" : " ") + name;
             }
