@@ -4,6 +4,8 @@
 
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "tools/frmrecipients.h"
+#include "tools/recipientlist.h"
 
 void frmMain::ComposeMessage() {}
 void frmMain::SendSlip() {}
@@ -20,8 +22,19 @@ void frmMain::ForceDelivery() {}
 void frmMain::FetchPhoneMessages(bool, std::optional<bool>) {}
 void frmMain::CheckReturnReceipts() {}
 void frmMain::DialPhoneNumber() {}
-void frmMain::ShowRecipientsForm() {}
-void frmMain::LoadRecipientList() {}
+
+void frmMain::ShowRecipientsForm()
+{
+    // The mail system's address book comes with sending; until then it offers no names.
+    frmRecipients form(this, [](QStringList &) { return false; });
+    form.exec();
+}
+
+void frmMain::LoadRecipientList()
+{
+    ::LoadRecipientList(lstRecipients);
+}
+
 void frmMain::ShowDataOptionsForm() {}
 void frmMain::CloseLogView() {}
 void frmMain::ShowReceiptRequested() {}
