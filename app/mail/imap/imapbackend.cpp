@@ -87,17 +87,24 @@ QByteArray UidSet(const QList<quint64> &uids)
     return set;
 }
 
-// The items of an untagged "n FETCH (...)" response, by name in upper case.
+// The items of an untagged "n FETCH (...)" response: a handful of name and value pairs.
 struct FetchItems {
     quint64 uid = 0;
-    QHash<QByteArray, const ImapValue *> items;
+    const QList<ImapValue> *list = nullptr;
 
-    const ImapValue *item(const QByteArray &name) const { return items.value(name); }
+    const ImapValue *item(const char *name) const
+    {
+        for (qsizetype i = 0; i + 1 < list->size(); i += 2) {
+            if ((*list)[i].text.compare(name, Qt::CaseInsensitive) == 0)
+                return &(*list)[i + 1];
+        }
+        return nullptr;
+    }
     const ImapValue *body() const
     {
-        for (auto it = items.cbegin(); it != items.cend(); ++it) {
-            if (it.key().startsWith("BODY["))
-                return it.value();
+        for (qsizetype i = 0; i + 1 < list->size(); i += 2) {
+            if ((*list)[i].text.startsWith("BODY[") || (*list)[i].text.startsWith("body["))
+                return &(*list)[i + 1];
         }
         return nullptr;
     }
@@ -105,12 +112,10 @@ struct FetchItems {
 
 std::optional<FetchItems> FetchOf(const ImapResponse &response)
 {
-    if (response.data.size() < 3 || response.name() != "FETCH" || response.data[2].kind != ImapValue::List)
+    if (response.data.size() < 3 || response.data[2].kind != ImapValue::List || !response.data[1].isAtom("FETCH"))
         return std::nullopt;
     FetchItems fetched;
-    const QList<ImapValue> &list = response.data[2].items;
-    for (qsizetype i = 0; i + 1 < list.size(); i += 2)
-        fetched.items.insert(list[i].toBytes().toUpper(), &list[i + 1]);
+    fetched.list = &response.data[2].items;
     if (const ImapValue *uid = fetched.item("UID"))
         fetched.uid = uid->toNumber();
     if (fetched.uid == 0)
@@ -347,6 +352,8 @@ QList<MessageHeader> ImapBackend::fetch(const QString &messageClass)
         }
 
         if (!unknown.isEmpty()) {
+            // An office's messages come from few senders: each From header is decoded once.
+            QHash<QByteArray, MimeAddress> senders;
             const ImapConnection::Result fetched = m_imap->expectOk(
                 "UID FETCH " + UidSet(unknown) + " (UID FLAGS INTERNALDATE " + HeaderFields + ")", deadline,
                 QStringLiteral("The inbox's messages cannot be read"));
@@ -361,7 +368,11 @@ QList<MessageHeader> ImapBackend::fetch(const QString &messageClass)
                 entry.messageClass = scan.messageClass.trimmed();
                 entry.header.id = idOf(items->uid);
                 entry.header.subject = DecodeHeaderText(scan.subject);
-                const MimeAddress from = DecodeMailbox(scan.from.trimmed());
+                const QByteArray rawFrom = scan.from.trimmed();
+                auto sender = senders.constFind(rawFrom);
+                if (sender == senders.constEnd())
+                    sender = senders.insert(rawFrom, DecodeMailbox(rawFrom));
+                const MimeAddress &from = *sender;
                 entry.header.originatorName = CleanDisplayName(from.displayName);
                 entry.header.originatorAddress = from.address;
                 entry.header.messageClass = QString::fromUtf8(entry.messageClass);
