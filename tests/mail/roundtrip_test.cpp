@@ -147,7 +147,7 @@ TEST_P(RoundTrip, ReadingTheNoteTextMarksTheMessageReadInTheStore)
     }
 }
 
-TEST_P(RoundTrip, CopyAndSaveInPlaceChangeSubjectAndBodyAndKeepTheIdentifier)
+TEST_P(RoundTrip, CopyAndSaveInPlaceChangeSubjectAndBodyAndKeepTheReceivedTime)
 {
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("old"), Phone);
     fetchOne(*bob);
