@@ -379,6 +379,7 @@ QList<MessageHeader> ImapBackend::fetch(const QString &messageClass)
                 if (const ImapValue *date = items->item("INTERNALDATE"))
                     entry.header.received = InternalDate(date->toBytes());
                 entry.header.read = HasFlag(items->item("FLAGS"), "\\Seen");
+                collect(entry.header);
                 m_cache.insert(items->uid, entry);
             }
         }
@@ -398,7 +399,6 @@ QList<MessageHeader> ImapBackend::fetch(const QString &messageClass)
             if (cached == m_cache.constEnd() || !ClassMatches(cached->messageClass, wanted))
                 continue;
             headers.append(cached->header);
-            collect(cached->header);
         }
     }, true);
     return headers;
