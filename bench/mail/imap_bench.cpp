@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
@@ -16,7 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <memory>
 
 #include "mail/imap/imapbackend.h"
@@ -239,52 +242,75 @@ void RawListing(RawConnection &raw, const QByteArray &items)
     benchmark::DoNotOptimize(raw.command("UID FETCH " + uids + ' ' + items));
 }
 
+// Runs ours and the floor by turns, so that the load of a shared machine falls on both alike,
+// and reports each one's median and their ratio.
+template <typename Ours, typename Floor>
+void Paired(benchmark::State &state, Ours ours, Floor floor)
+{
+    std::vector<double> oursMs;
+    std::vector<double> floorMs;
+    for (auto _ : state) {
+        const bool oursFirst = oursMs.size() % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isOurs = (turn == 0) == oursFirst;
+            const double ms = isOurs ? ours() : floor();
+            (isOurs ? oursMs : floorMs).push_back(ms);
+        }
+        state.SetIterationTime(oursMs.back() / 1000.0);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["ours_ms"] = median(oursMs);
+    state.counters["floor_ms"] = median(floorMs);
+    state.counters["ratio"] = median(floorMs) > 0 ? median(oursMs) / median(floorMs) : 0;
+}
+
+// Milliseconds that the work took.
+template <typename Work>
+double Timed(Work work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
 void BM_FirstListing(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto backend = std::make_unique<ImapBackend>(AccountOf(Reader), Reader.password);
-        state.ResumeTiming();
-        const QList<MessageHeader> headers = backend->fetch(QString::fromUtf16(PhoneMessageClass));
-        if (headers.size() != PhoneCount)
-            state.SkipWithError("the listing is not complete");
-        state.PauseTiming();
-        backend.reset();
-        state.ResumeTiming();
-    }
+    Paired(
+        state,
+        [&] {
+            ImapBackend backend(AccountOf(Reader), Reader.password);
+            return Timed([&] {
+                if (backend.fetch(QString::fromUtf16(PhoneMessageClass)).size() != PhoneCount)
+                    state.SkipWithError("the listing is not complete");
+            });
+        },
+        [] {
+            RawConnection raw;
+            raw.connectImap(Reader);
+            return Timed([&] { RawListing(raw, HeaderItems); });
+        });
 }
 
-void BM_FirstListingFloor(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto raw = std::make_unique<RawConnection>();
-        raw->connectImap(Reader);
-        state.ResumeTiming();
-        RawListing(*raw, HeaderItems);
-        state.PauseTiming();
-        raw.reset();
-        state.ResumeTiming();
-    }
-}
-
+// A repeated listing needs from the server which messages there are, and their flags.
 void BM_RepeatedListing(benchmark::State &state)
 {
     ImapBackend backend(AccountOf(Reader), Reader.password);
     backend.fetch(QString::fromUtf16(PhoneMessageClass));
-    for (auto _ : state) {
-        if (backend.fetch(QString::fromUtf16(PhoneMessageClass)).size() != PhoneCount)
-            state.SkipWithError("the listing is not complete");
-    }
-}
-
-// What a repeated listing needs from the server: which messages, and their flags.
-void BM_RepeatedListingFloor(benchmark::State &state)
-{
     RawConnection raw;
     raw.connectImap(Reader);
-    for (auto _ : state)
-        RawListing(raw, "(UID FLAGS)");
+    Paired(
+        state,
+        [&] {
+            return Timed([&] {
+                if (backend.fetch(QString::fromUtf16(PhoneMessageClass)).size() != PhoneCount)
+                    state.SkipWithError("the listing is not complete");
+            });
+        },
+        [&] { return Timed([&] { RawListing(raw, "(UID FLAGS)"); }); });
 }
 
 OutgoingMessage Outgoing(int i)
@@ -300,14 +326,6 @@ OutgoingMessage Outgoing(int i)
 void BM_Send200(benchmark::State &state)
 {
     ImapBackend backend(AccountOf(Sender), Sender.password);
-    for (auto _ : state) {
-        for (int i = 0; i < SendCount; ++i)
-            backend.send(Outgoing(i));
-    }
-}
-
-void BM_Send200Floor(benchmark::State &state)
-{
     RawConnection raw;
     raw.connectSmtp(Sender);
     QList<QByteArray> messages;
@@ -318,24 +336,31 @@ void BM_Send200Floor(benchmark::State &state)
                           QStringLiteral("floor%1@ringwell.test").arg(i)};
         messages.append(WithCrLf(BuildMimeMessage(fields)));
     }
-    for (auto _ : state) {
-        for (const QByteArray &message : std::as_const(messages)) {
-            raw.say("MAIL FROM:<" + Sender.address.toUtf8() + '>');
-            raw.say("RCPT TO:<" + Recipient.address.toUtf8() + '>');
-            raw.say("DATA");
-            raw.write(message);
-            if (!raw.say(".").startsWith("250"))
-                state.SkipWithError("the server did not take a message");
-        }
-    }
+    Paired(
+        state,
+        [&] {
+            return Timed([&] {
+                for (int i = 0; i < SendCount; ++i)
+                    backend.send(Outgoing(i));
+            });
+        },
+        [&] {
+            return Timed([&] {
+                for (const QByteArray &message : std::as_const(messages)) {
+                    raw.say("MAIL FROM:<" + Sender.address.toUtf8() + '>');
+                    raw.say("RCPT TO:<" + Recipient.address.toUtf8() + '>');
+                    raw.say("DATA");
+                    raw.write(message);
+                    if (!raw.say(".").startsWith("250"))
+                        state.SkipWithError("the server did not take a message");
+                }
+            });
+        });
 }
 
-BENCHMARK(BM_FirstListing)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FirstListingFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RepeatedListing)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RepeatedListingFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Send200)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Send200Floor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FirstListing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_RepeatedListing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+BENCHMARK(BM_Send200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 } // namespace
 
