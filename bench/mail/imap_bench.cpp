@@ -25,13 +25,12 @@
 #include "mail/imap/imapbackend.h"
 #include "mail/imap/smtpsubmission.h"
 #include "mail/mapi/mimemessage.h"
-#include "mail/postoffice/maildir.h"
+#include "benchmailbox.h"
 #include "phonemsg/notetext.h"
 
 namespace {
 
-constexpr int MessageCount = 10000;
-constexpr int PhoneCount = 1000;
+using BenchMailbox::PhoneCount;
 constexpr int SendCount = 200;
 const QByteArray PhoneSearch = "UID SEARCH UNDELETED HEADER X-Message-Class \"IPM.QVRRingwell.PhoneMsg\"";
 const QByteArray HeaderItems = "(UID FLAGS INTERNALDATE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT X-MESSAGE-CLASS)])";
@@ -47,27 +46,9 @@ QString Env(const char *name)
     return qEnvironmentVariable(name);
 }
 
-Account Reader;     // an INBOX of 10,000 messages
+Account Reader;     // an INBOX of 10,000 messages, 1,000 of them phone messages
 Account Sender;
 Account Recipient;  // where the sent messages go
-
-QByteArray Sample(int i, bool phone)
-{
-    MimeFields fields;
-    fields.from = MimeAddress{QStringLiteral("Sender %1").arg(i % 37), QStringLiteral("s%1@ringwell.test").arg(i % 37)};
-    fields.to = {MimeAddress{QStringLiteral("Reader"), Reader.address}};
-    fields.date = QDateTime::currentDateTime();
-    fields.messageId = QStringLiteral("bench%1@ringwell.test").arg(i);
-    if (phone) {
-        fields.subject = QStringLiteral("PHONE: Caller %1\t555-%2").arg(i).arg(i % 10000, 4, 10, QLatin1Char('0'));
-        fields.noteText = QStringLiteral("To: Reader\r\nCaller: Caller %1\r\n").arg(i) + QString(400, QLatin1Char('n'));
-        fields.messageClass = QString::fromUtf16(PhoneMessageClass);
-    } else {
-        fields.subject = QStringLiteral("Ordinary mail %1").arg(i);
-        fields.noteText = QString(2000 + (i % 7) * 300, QLatin1Char('m'));
-    }
-    return BuildMimeMessage(fields);
-}
 
 bool AddUser(Account &account, const QString &name, const QString &maildir = {})
 {
@@ -379,11 +360,7 @@ int main(int argc, char **argv)
                                              | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
                                              | QFileDevice::ExeGroup);
     const QString maildir = folder.path() + QStringLiteral("/inbox");
-    Reader.address = QStringLiteral("reader@ringwell.test");
-    Maildir box(maildir);
-    box.ensure();
-    for (int i = 0; i < MessageCount; ++i)
-        box.deliver(Sample(i, i % (MessageCount / PhoneCount) == 0));
+    BenchMailbox::Make(maildir);
     if (!AddUser(Reader, QStringLiteral("reader"), maildir) || !AddUser(Sender, QStringLiteral("sender"))
         || !AddUser(Recipient, QStringLiteral("recipient")))
         return 1;
