@@ -291,7 +291,7 @@ TEST(PrivateProfile, ReadsLikeTheSystemsProfileFunctions)
         {"the whole value", "Custom Messages", "Short", 255, "abcdef"},
         {"cut to the buffer less its closing zero", "Custom Messages", "Short", 4, "abc"},
         {"names in any letter case", "CUSTOM MESSAGES", "short", 255, "abcdef"},
-        {"blanks in the value are kept", "Custom Messages", "Spaced", 255, "  kept as written  "},
+        {"blanks around the value do not count", "Custom Messages", "Spaced", 255, "kept as written"},
         {"the default for a missing key", "Custom Messages", "Missing", 255, "none"},
         {"the default for a missing section", "Other", "Short", 255, "none"},
     };
