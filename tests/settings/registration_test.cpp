@@ -251,6 +251,19 @@ TEST(Launch, ALongProgramPathIsReadAndSwitchedWhole)
     EXPECT_FALSE(settings.Launch());
 }
 
+// Longer than any buffer the profile functions fill: written back whole, never cut short.
+TEST(Launch, AnEntryLongerThanAProfileBufferIsWrittenBackWhole)
+{
+    const QString tail = QString(40000, QLatin1Char('x'));
+    ASSERT_TRUE(WriteCustomMessage(entryFor(QStringLiteral("/x/ringwell")) + tail));
+    ScriptedBoxesScope scope;
+    Settings settings;
+    ASSERT_TRUE(settings.Launch());
+    settings.SetLaunch(false);
+    EXPECT_EQ(ReadCustomMessage(), entryFor(QStringLiteral("/x/ringwell"), "1022222100000000") + tail);
+    EXPECT_FALSE(settings.Launch());
+}
+
 TEST(Launch, OnlyTheMapChangesWhenThePathHoldsTheSameDigits)
 {
     QTemporaryDir dir;
