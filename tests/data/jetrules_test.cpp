@@ -331,6 +331,46 @@ TEST_F(LogFile, IsSharedWithAnotherConnectionAndAnotherProgram)
     DBEngine::Idle(dbFreeLocks);
 }
 
+// A shared open waits for another program's write as every other operation does, instead of
+// failing as if the file were held: a failed log open would switch logging off.
+TEST_F(LogFile, ASharedOpenWaitsForAnotherProgramsWrite)
+{
+    QProcess writer;
+    writer.start(QStringLiteral(JETOPEN_HELPER), {path, QStringLiteral("shared"), QStringLiteral("write"), QStringLiteral("1500")});
+    ASSERT_TRUE(writer.waitForReadyRead(10000));
+    ASSERT_EQ(writer.readLine().trimmed(), QByteArray("opened"));
+    while (!writer.canReadLine())
+        ASSERT_TRUE(writer.waitForReadyRead(10000));
+    ASSERT_EQ(writer.readLine().trimmed(), QByteArray("writing"));
+    EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(path).Close(); }), 0);
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    EXPECT_TRUE(writer.readAll().contains("written"));
+}
+
+// An exclusive open is refused while the file is open anywhere else, even with no statement
+// running; the other program's next read would otherwise wait and fail on the held lock.
+TEST(LogFileOpen, AnExclusiveOpenIsRefusedWhileAnotherOpenExists)
+{
+    DataFolder folder;
+    const QString path = folder.file(QStringLiteral("msglog.mdb"));
+    ASSERT_TRUE(CreateLogDatabase(path));
+    QProcess holder;
+    holder.start(QStringLiteral(JETOPEN_HELPER), {path, QStringLiteral("shared"), QStringLiteral("hold")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("opened"));
+    EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive); }), JetErrorNumber::FileInUse);
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+
+    // In this program too; once the other open is closed the file can be had.
+    Database shared = DBEngine::Workspaces(0).OpenDatabase(path);
+    EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive); }), JetErrorNumber::FileInUse);
+    shared.Close();
+    Database exclusive = DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive);
+    EXPECT_TRUE(exclusive.isOpen());
+    EXPECT_EQ(RunHelper(path, {QStringLiteral("shared")}), QStringList{QStringLiteral("error 3045")});
+}
+
 TEST_F(LogFile, MisusesGiveTheEnginesNumberAndWords)
 {
     struct Case {
