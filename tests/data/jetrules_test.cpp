@@ -78,6 +78,10 @@ TEST_F(CallerFile, KeepsTheEngineRulesOnWrites)
         {"a name differing only in case is the same caller", QStringLiteral("JOHN SMITH"), QStringLiteral("Acme"), JetErrorNumber::DuplicateValue},
         {"... also in letters beyond ASCII", QString::fromUtf8("åSA bERG"), QStringLiteral("Acme"), JetErrorNumber::DuplicateValue},
         {"... and in ASCII-only names", QStringLiteral("jones"), QStringLiteral("Acme"), JetErrorNumber::DuplicateValue},
+        {"25 emoji fill a name of 50, two 16-bit characters each", QString::fromUtf8("😀").repeated(25), QStringLiteral("Acme"), 0},
+        {"26 emoji are too many for it", QString::fromUtf8("😀").repeated(26), QStringLiteral("Acme"), JetErrorNumber::FieldTooSmall},
+        {"a NUL counts as a character", QStringLiteral("Nul"), QStringLiteral("A") + QChar(0) + QString(100, QLatin1Char('c')), JetErrorNumber::FieldTooSmall},
+        {"and is kept with what follows it", QStringLiteral("Nul Kept"), QStringLiteral("A") + QChar(0) + QStringLiteral("B"), 0},
         {"a name differing in a letter is a new caller", QStringLiteral("John Smyth"), QStringLiteral("Acme"), 0},
         {"an accent makes a different name", QString::fromUtf8("Jonés"), QStringLiteral("Acme"), 0},
     };
@@ -280,6 +284,23 @@ TEST_F(LogFile, RefusesValuesOfTheWrongType)
                   c.error);
         log.CancelUpdate();
     }
+}
+
+// The log's Action of a slip with no box ticked is a zero-length text, not a missing value.
+TEST_F(LogFile, AnEmptyTextIsAZeroLengthTextAndOnlyNoValueIsNull)
+{
+    log.AddNew();
+    log.SetValue(QStringLiteral("Caller"), QStringLiteral("Empty action"));
+    log.SetValue(QStringLiteral("Action"), QString());
+    log.SetValue(QStringLiteral("Note"), QStringLiteral(""));
+    log.SetValue(QStringLiteral("To"), QVariant());
+    log.Update();
+    EXPECT_EQ(Sqlite3(path, QStringLiteral("SELECT quote(Action), quote(Note), quote([To]) FROM Messages")),
+              QStringList{QStringLiteral("''|''|NULL")});
+    log.SetBookmark(log.LastModified());
+    EXPECT_FALSE(log.Value(QStringLiteral("Action")).isNull());
+    EXPECT_EQ(log.Value(QStringLiteral("Action")).toString(), QString());
+    EXPECT_TRUE(log.Value(QStringLiteral("To")).isNull());
 }
 
 TEST_F(LogFile, DateTimesSortAsDateTimes)
