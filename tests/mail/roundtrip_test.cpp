@@ -2,6 +2,7 @@
 // can do with it in their inboxes.
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "mail/mapi/mailerror.h"
 #include "phonemsg/notetext.h"
@@ -87,7 +88,6 @@ TEST_F(RoundTrip, NoteTextComesBackByteForByte)
         {"a lone dot line", QStringLiteral("first\r\n.\r\nlast")},
         {"a 2,000-character line", QString(2000, QLatin1Char('x'))},
         {"no final line break", QStringLiteral("ends here")},
-        {"bare LF and CR", QStringLiteral("a\nb\rc")},
         {"trailing blanks", QStringLiteral("end  \r\n  ")},
         {"an empty body", QString()},
     };
@@ -97,6 +97,58 @@ TEST_F(RoundTrip, NoteTextComesBackByteForByte)
         EXPECT_EQ(bob->messages.MsgNoteText(), body.text) << body.what;
         bob->messages.Delete();
     }
+}
+
+// Text is CR LF in canonical form: mail that other programs stored with bare LF (Dovecot's
+// LMTP, a body in quoted-printable, 8bit or plain 7bit) reads with CR LF, so the slip finds
+// every field; a CR LF stays as it is and a lone CR stays a CR.
+TEST_F(RoundTrip, ANoteTextStoredWithBareLineFeedsReadsWithCrLf)
+{
+    PhoneMessage slip;
+    slip.to = QStringLiteral("Bob Roe");
+    slip.date = QStringLiteral("5/14/96");
+    slip.time = QStringLiteral("2:35 PM");
+    slip.caller = QStringLiteral("Dana Ruiz");
+    slip.company = QStringLiteral("A=B Tools");
+    slip.phone = QStringLiteral("555-0142");
+    slip.note = QStringLiteral("Call back\r\nbefore noon");
+    slip.logId = QStringLiteral("7");
+    QByteArray lf = BuildNoteText(slip).toUtf8();
+    lf.replace("\r\n", "\n");
+    QByteArray quoted = lf;
+    quoted.replace("=", "=3D");
+    const QByteArray head = "From: Ann Lee <ann@postoffice>\nSubject: PHONE: x\nX-Message-Class: IPM.QVRRingwell.PhoneMsg\n";
+    const QByteArray mime = "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: ";
+    const struct {
+        const char *what;
+        QByteArray stored;
+    } rows[] = {
+        {"7bit without MIME headers", head + "\n" + lf},
+        {"8bit", head + mime + "8bit\n\n" + lf},
+        {"quoted-printable", head + mime + "quoted-printable\n\n" + quoted},
+        {"base64 of LF text", head + mime + "base64\n\n" + lf.toBase64() + "\n"},
+        {"a whole file with CR LF", QByteArray(head + mime + "8bit\n\n" + lf).replace("\n", "\r\n")},
+    };
+    for (const auto &row : rows) {
+        QFile file(maildir(QStringLiteral("bob")) + QStringLiteral("/new/1000.M1P1.elsewhere"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.stored);
+        file.close();
+        fetchOne(*bob);
+        const QString text = bob->messages.MsgNoteText();
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n|^\n")))) << row.what;
+        const PhoneMessage read = ParseNoteText(text).message;
+        EXPECT_EQ(read.to, slip.to) << row.what;
+        EXPECT_EQ(read.caller, slip.caller) << row.what;
+        EXPECT_EQ(read.company, slip.company) << row.what;
+        EXPECT_EQ(read.phone, slip.phone) << row.what;
+        EXPECT_EQ(read.note, slip.note) << row.what;
+        bob->messages.Delete();
+    }
+
+    SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: x\t1"), QStringLiteral("a\nb\rc\r\nd"), Phone);
+    fetchOne(*bob);
+    EXPECT_EQ(bob->messages.MsgNoteText(), QStringLiteral("a\r\nb\rc\r\nd"));
 }
 
 TEST_F(RoundTrip, SubjectComesBackExactly)

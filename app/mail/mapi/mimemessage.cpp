@@ -114,6 +114,21 @@ GMimeTextPart *FirstTextPart(GMimeObject *object)
     return nullptr;
 }
 
+// Text is CR LF in canonical form; mail stored by other programs often has bare LF.
+QString WithCrLf(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 32);
+    QChar previous;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') && previous != QLatin1Char('\r'))
+            result += QLatin1Char('\r');
+        result += c;
+        previous = c;
+    }
+    return result;
+}
+
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -214,7 +229,7 @@ QString NoteTextOf(const QByteArray &stored)
     if (!part || !g_mime_part_get_content(GMIME_PART(part)))
         return {};
     char *text = g_mime_text_part_get_text(part);
-    const QString result = QString::fromUtf8(text);
+    const QString result = WithCrLf(QString::fromUtf8(text));
     g_free(text);
     return result;
 }

@@ -35,7 +35,8 @@ QByteArray BuildMimeMessage(const MimeFields &fields);
 QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &subject,
                                      const QString &noteText);
 
-// The text of the message's first text part, decoded to Unicode; empty when it has none.
+// The text of the message's first text part, decoded to Unicode, with CR LF line ends (a bare
+// LF becomes CR LF); empty when it has none.
 QString NoteTextOf(const QByteArray &stored);
 
 // A display name fit for a header or the address book: control characters (line breaks, TABs)
