@@ -19,6 +19,7 @@ protected:
     {
         PostOfficeFixture::SetUp();
         path = postOffice + QStringLiteral("/bob");
+        ASSERT_TRUE(QDir().mkpath(postOffice));
         Maildir(path).ensure();
     }
 
