@@ -190,11 +190,14 @@ TEST_F(RoundTrip, ReadingTheNoteTextMarksTheMessageReadInTheStore)
     EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("cur")).first().endsWith(QStringLiteral(":2,S")));
 }
 
-TEST_F(RoundTrip, CopyAndSaveInPlaceChangeSubjectAndBodyAndKeepTheIdentifier)
+// A saved message is a new file under a new identifier (message files are never changed in
+// place); the next fetch, which every save is followed by, finds it whole.
+TEST_F(RoundTrip, CopyAndSaveInPlaceStoreTheNewSubjectAndBodyUnderANewIdentifier)
 {
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("old"), Phone);
     fetchOne(*bob);
     const QString id = bob->messages.MsgID();
+    const QString received = bob->messages.MsgDateReceived();
 
     // A second copy of the program has fetched the same inbox before the save.
     MapiMessages watcher;
@@ -210,14 +213,19 @@ TEST_F(RoundTrip, CopyAndSaveInPlaceChangeSubjectAndBodyAndKeepTheIdentifier)
     bob->messages.Save();
 
     watcher.SetMsgIndex(0);
-    EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody")) << "readable at once by the other copy";
+    EXPECT_THROW(watcher.MsgNoteText(), MailError) << "the old identifier names nothing now";
     watcher.Fetch();
     ASSERT_EQ(watcher.MsgCount(), 1);
-    EXPECT_EQ(watcher.MsgID(), id);
+    EXPECT_NE(watcher.MsgID(), id);
     EXPECT_EQ(watcher.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
+    EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody"));
     EXPECT_EQ(watcher.MsgOrigDisplayName(), QStringLiteral("Ann Lee"));
     EXPECT_EQ(watcher.MsgType(), Phone);
+    EXPECT_EQ(watcher.MsgDateReceived(), received);
+    EXPECT_TRUE(watcher.MsgRead()) << "the flags of the stored message go with it";
     EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("tmp")).isEmpty());
+    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("new")).isEmpty());
+    EXPECT_EQ(filesIn(QStringLiteral("bob"), QStringLiteral("cur")).size(), 1);
 }
 
 TEST_F(RoundTrip, DeleteRemovesTheMessageFromTheStore)

@@ -290,6 +290,38 @@ QByteArray BuildMimeMessage(const MimeFields &fields)
     return Serialize(message.p);
 }
 
+namespace {
+
+// The delivery headers of the stored message (Return-Path, Received, Delivered-To) as it has
+// them, each line ended by LF: where it came from and how, which a save must not lose.
+QByteArray DeliveryHeaders(const QByteArray &stored)
+{
+    QByteArray kept;
+    bool keeping = false;
+    qsizetype pos = 0;
+    while (pos < stored.size()) {
+        qsizetype end = stored.indexOf('\n', pos);
+        if (end < 0)
+            break;  // a header block without its end keeps nothing half
+        QByteArray line = stored.mid(pos, end - pos);
+        pos = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            break;
+        if (!IsBlank(line[0])) {
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = colon < 0 ? QByteArray() : line.left(colon).trimmed().toLower();
+            keeping = name == "return-path" || name == "received" || name == "delivered-to";
+        }
+        if (keeping)
+            kept += line + '\n';
+    }
+    return kept;
+}
+
+} // namespace
+
 QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &subject,
                                      const QString &noteText)
 {
@@ -309,7 +341,7 @@ QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &su
     GDateTime *date = g_mime_message_get_date(message.p);
     fields.date = date ? QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date)) : QDateTime::currentDateTime();
     fields.messageId = QString::fromUtf8(g_mime_message_get_message_id(message.p));
-    return BuildMimeMessage(fields);
+    return DeliveryHeaders(stored) + BuildMimeMessage(fields);
 }
 
 QString NoteTextOf(const QByteArray &stored)

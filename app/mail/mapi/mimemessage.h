@@ -30,7 +30,7 @@ struct MimeFields {
 QByteArray BuildMimeMessage(const MimeFields &fields);
 
 // The stored message with a new subject and note text, and its sender, recipients, date,
-// identifier and class.
+// identifier, class and delivery headers (Return-Path, Received, Delivered-To).
 // Throws MailError when the stored text is not a message GMime can read.
 QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &subject,
                                      const QString &noteText);

@@ -457,24 +457,47 @@ QString Maildir::replace(const QString &id, const QByteArray &message)
 {
     const Folders folders = openFolders();
     const Located place = locate(folders, id);
-    writeAndRename(folders, UniqueName(), place.inCur, place.fileName, message, nullptr,
-                   QStringLiteral("The message cannot be saved"));
-    // Another copy may have renamed the old file (a read flag) just before: the saved text then
-    // takes that file's place too, so that only the new text is left under the identifier.
-    Located saved = place;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    struct stat stored{};
+    if (::fstatat(folders.of(place.inCur), NameOf(place.fileName).constData(), &stored, AT_SYMLINK_NOFOLLOW) != 0)
+        Fail(QStringLiteral("The message cannot be saved"));
+    // The saved message was received when the stored one was: its name starts with that time,
+    // so that it keeps its date and its place among messages of the same second, and its file
+    // keeps the stored file's time (Dovecot takes a message's date from that).
+    const DeliveryTime received = DeliveryTimeOf(QFile::encodeName(id), stored.st_mtim.tv_sec * 1000000000LL + stored.st_mtim.tv_nsec);
+    QString flags;
+    for (const Located &file : filesOf(folders, id))
+        flags = FlagsJoined(flags, FlagsOf(file.fileName));
+    const QString newId = UniqueName(received.seconds, received.microseconds);
+    const QString saved = newId + QStringLiteral(":2,") + flags;
+    writeAndRename(folders, newId, true, saved, message, &stored.st_mtim, QStringLiteral("The message cannot be saved"));
+
+    // Every file of the old message goes, also one another copy renamed meanwhile (a read flag),
+    // whose flags the saved message takes.
+    bool removedOne = false;
+    for (int round = 0; round < 3; ++round) {
         const QList<Located> files = filesOf(folders, id);
-        const auto other = std::find_if(files.begin(), files.end(), [&](const Located &file) {
-            return file.inCur != saved.inCur || file.fileName != saved.fileName;
-        });
-        if (other == files.end())
+        if (files.isEmpty())
             break;
-        if (::renameat(folders.of(saved.inCur), NameOf(saved.fileName).constData(), folders.of(other->inCur),
-                       NameOf(other->fileName).constData()) != 0)
-            break;
-        saved = *other;
+        for (const Located &file : files) {
+            if (::unlinkat(folders.of(file.inCur), NameOf(file.fileName).constData(), 0) == 0) {
+                removedOne = true;
+                flags = FlagsJoined(flags, FlagsOf(file.fileName));
+            } else if (errno != ENOENT) {
+                ::unlinkat(folders.cur.get(), NameOf(saved).constData(), 0);
+                forget(id);
+                Fail(QStringLiteral("The message cannot be saved: the stored one cannot be removed"));
+            }
+        }
     }
-    return id;
+    forget(id);
+    if (!removedOne) {
+        // Another copy saved or deleted the message first: its change stands, not a second copy.
+        ::unlinkat(folders.cur.get(), NameOf(saved).constData(), 0);
+        Fail(QStringLiteral("The message was changed or deleted meanwhile by another copy of the program"));
+    }
+    if (const QString withFlags = newId + QStringLiteral(":2,") + flags; withFlags != saved)
+        ::renameat(folders.cur.get(), NameOf(saved).constData(), folders.cur.get(), NameOf(withFlags).constData());
+    return newId;
 }
 
 void Maildir::remove(const QString &id)

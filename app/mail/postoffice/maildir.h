@@ -39,8 +39,9 @@ public:
 
     QByteArray read(const QString &id);
     void markRead(const QString &id);
-    // Puts the new text in place of the stored message, keeping its identifier and flags;
-    // returns the identifier.
+    // Stores the new text in place of the stored message: a new file under a new identifier
+    // (message files are never changed: Dovecot caches them by name and size), with the stored
+    // message's flags and received date-time; the old file goes. Returns the new identifier.
     QString replace(const QString &id, const QByteArray &message);
     void remove(const QString &id);
 
