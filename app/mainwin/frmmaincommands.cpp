@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "mainwin/frmmain.h"
+#include "settings/frmpreferences.h"
 
 void frmMain::ComposeMessage() {}
 void frmMain::SendSlip() {}
@@ -22,7 +23,6 @@ void frmMain::DialPhoneNumber() {}
 void frmMain::ShowRecipientsForm() {}
 void frmMain::LoadRecipientList() {}
 void frmMain::ShowDataOptionsForm() {}
-void frmMain::ShowPreferencesForm() {}
 void frmMain::CloseLogView() {}
 void frmMain::ShowReceiptRequested() {}
 void frmMain::ShowMessageLog() {}
@@ -47,4 +47,10 @@ void frmMain::ShutDown()
     m_shuttingDown = true;
     close();
     QCoreApplication::quit();
+}
+
+void frmMain::ShowPreferencesForm()
+{
+    frmPreferences preferences(this);
+    preferences.exec();
 }

@@ -1,4 +1,4 @@
-// Renders the main window and the About box to PNG files, so that anyone can look at them
+// Renders the main window, the About box and the preferences to PNG files, so that anyone can look at them
 // without a display: shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
@@ -7,12 +7,14 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "mainwin/frmabout.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
+#include "settings/frmpreferences.h"
 
 namespace {
 
@@ -100,6 +102,16 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     ok = Save(&about, folder + QStringLiteral("/about.png")) && ok;
     about.close();
+
+    frmPreferences preferences(&window);
+    preferences.show();
+    const char *const pages[] = {"messages", "composing", "logon"};
+    for (int i = 0; i < 3; ++i) {
+        preferences.tabPreferences->setCurrentIndex(i);
+        QApplication::processEvents();
+        ok = Save(&preferences, folder + QStringLiteral("/preferences-%1.png").arg(QLatin1String(pages[i]))) && ok;
+    }
+    preferences.close();
     window.close();
     return ok ? 0 : 1;
 }
