@@ -198,16 +198,13 @@ TEST(SharedByUnixUsers, TwoUsersOfOneGroupLogOnSendFetchSaveAndDelete)
         GTEST_SKIP() << "making users to run as needs root";
     TestUsers users(2);
     ASSERT_TRUE(users.isValid());
-    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/ringwell-shared-XXXXXX"));
-    ASSERT_TRUE(base.isValid());
-    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0711), 0);
-    const QString office = base.path() + QStringLiteral("/office");
+    const QString office = users.folder() + QStringLiteral("/office");
     ASSERT_TRUE(QDir().mkdir(office));
     ASSERT_EQ(::chown(QFile::encodeName(office).constData(), 0, users.gid()), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(office).constData(), 02770), 0);
     QProcessEnvironment homes[2];
     for (int i = 0; i < 2; ++i) {
-        const QString home = base.path() + QStringLiteral("/home%1").arg(i);
+        const QString home = users.folder() + QStringLiteral("/home%1").arg(i);
         ASSERT_TRUE(QDir().mkdir(home));
         ASSERT_TRUE(users.give(home, i));
         ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);

@@ -2,7 +2,6 @@
 // them: edited by hand, written on Windows, not readable by the user who runs the program.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -129,13 +128,11 @@ TEST(ProfileFile, AFileTheUserCannotReadIsNeverReplaced)
         GTEST_SKIP() << "making a user to run as needs root";
     TestUsers users(1);
     ASSERT_TRUE(users.isValid());
-    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/ringwell-unreadable-XXXXXX"));
-    ASSERT_TRUE(base.isValid());
-    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
-    const QString folder = base.path() + QStringLiteral("/config/Ringwell");
+    const QString base = users.folder();
+    const QString folder = base + QStringLiteral("/config/Ringwell");
     ASSERT_TRUE(QDir().mkpath(folder));
     // The user owns the folders, so only the reading rule can keep the files.
-    ASSERT_TRUE(users.give(base.path() + QStringLiteral("/config"), 0));
+    ASSERT_TRUE(users.give(base + QStringLiteral("/config"), 0));
     ASSERT_TRUE(users.give(folder, 0));
     const QByteArray settingsText = "[Preferences]\nChimes=True\nPopup=False\nFetchInterval=25\n";
     const QByteArray profileText = "[Custom Messages]\nIPM.QVRRingwell.PhoneMsg=3.0;Mail;&Ringwell;13;RINGHOOK.DLL;/x;1022222100000000;;;;\n[Other]\nA=1\n";
@@ -145,8 +142,8 @@ TEST(ProfileFile, AFileTheUserCannotReadIsNeverReplaced)
     }
 
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("HOME"), base.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), base.path() + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("HOME"), base);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), base + QStringLiteral("/config"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const TestUsers::Run run = users.run(0, QStringLiteral(SETTINGS_HELPER),
                                          {QStringLiteral("get"), QStringLiteral("set"), QStringLiteral("getsetting"),

@@ -1,5 +1,6 @@
 #include "testusers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -7,6 +8,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,8 +45,9 @@ bool TestUsers::available()
 }
 
 TestUsers::TestUsers(int count)
+    : m_folder(QDir::tempPath() + QStringLiteral("/ringwell-users-XXXXXX"))
 {
-    if (!available())
+    if (!available() || !m_folder.isValid() || ::chmod(QFile::encodeName(m_folder.path()).constData(), 0711) != 0)
         return;
     m_group = UniqueName("rwg");
     if (!RunTool(QStringLiteral("/usr/sbin/groupadd"), {QStringLiteral("--system"), m_group}))

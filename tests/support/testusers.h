@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <sys/types.h>
 
@@ -25,6 +26,8 @@ public:
     uid_t uid(int user) const { return m_uids[user]; }
     QString groupName() const { return m_group; }
     gid_t gid() const { return m_gid; }
+    // A temporary folder the users can pass through (mode 0711), removed with the users.
+    QString folder() const { return m_folder.path(); }
 
     struct Run {
         int exitCode = -1;  // -1: it did not start or did not end
@@ -40,6 +43,7 @@ public:
     bool give(const QString &path, int user) const;
 
 private:
+    QTemporaryDir m_folder;
     bool m_valid = false;
     QString m_group;
     gid_t m_gid = 0;
