@@ -293,31 +293,42 @@ QByteArray BuildMimeMessage(const MimeFields &fields)
 namespace {
 
 // The delivery headers of the stored message (Return-Path, Received, Delivered-To) as it has
-// them, each line ended by LF: where it came from and how, which a save must not lose.
+// them, each line ended by LF: where it came from and how, which a save must not lose. A header
+// with control characters or a line of blanks in it (which could end or split the header block)
+// is left out whole.
 QByteArray DeliveryHeaders(const QByteArray &stored)
 {
     QByteArray kept;
+    QByteArray header;  // the header being read, its lines ended by LF; empty when not kept
     bool keeping = false;
+    const auto sound = [](const QByteArray &line) {
+        return std::all_of(line.begin(), line.end(), [](char c) { return c == '\t' || (uchar(c) >= 0x20 && c != 0x7f); })
+            && std::any_of(line.begin(), line.end(), [](char c) { return !IsBlank(c); });
+    };
     qsizetype pos = 0;
-    while (pos < stored.size()) {
-        qsizetype end = stored.indexOf('\n', pos);
-        if (end < 0)
-            break;  // a header block without its end keeps nothing half
-        QByteArray line = stored.mid(pos, end - pos);
-        pos = end + 1;
+    for (;;) {
+        const qsizetype end = stored.indexOf('\n', pos);
+        QByteArray line = end < 0 ? QByteArray() : stored.mid(pos, end - pos);
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.isEmpty())
-            break;
-        if (!IsBlank(line[0])) {
-            const qsizetype colon = line.indexOf(':');
-            const QByteArray name = colon < 0 ? QByteArray() : line.left(colon).trimmed().toLower();
+        // A header block without its end keeps nothing of its last header.
+        if (end < 0 || line.isEmpty() || !IsBlank(line[0])) {
+            if (keeping && end >= 0)
+                kept += header;
+            if (end < 0 || line.isEmpty())
+                return kept;
+            QByteArray name = line.left(std::max<qsizetype>(line.indexOf(':'), 0));
+            while (!name.isEmpty() && IsBlank(name.back()))
+                name.chop(1);
+            name = name.toLower();
             keeping = name == "return-path" || name == "received" || name == "delivered-to";
+            header.clear();
         }
+        pos = end + 1;
+        keeping = keeping && sound(line);
         if (keeping)
-            kept += line + '\n';
+            header += line + '\n';
     }
-    return kept;
 }
 
 } // namespace
