@@ -267,10 +267,12 @@ QByteArray BuildMimeMessage(const MimeFields &fields)
 {
     EnsureGMime();
     GRef<GMimeMessage> message(g_mime_message_new(TRUE));
-    g_mime_message_add_mailbox(message.p, GMIME_ADDRESS_TYPE_FROM, utf8(CleanDisplayName(fields.from.displayName)).constData(),
+    g_mime_message_add_mailbox(message.p, GMIME_ADDRESS_TYPE_FROM,
+                               utf8(CleanDisplayName(fields.from.displayName)).constData(),
                                utf8(fields.from.address).constData());
     for (const MimeAddress &to : fields.to)
-        g_mime_message_add_mailbox(message.p, GMIME_ADDRESS_TYPE_TO, utf8(CleanDisplayName(to.displayName)).constData(),
+        g_mime_message_add_mailbox(message.p, GMIME_ADDRESS_TYPE_TO,
+                                   utf8(CleanDisplayName(to.displayName)).constData(),
                                    utf8(to.address).constData());
     SetAddressHeader(message.p, "From", {fields.from});
     SetAddressHeader(message.p, "To", fields.to);
@@ -299,7 +301,7 @@ namespace {
 QByteArray DeliveryHeaders(const QByteArray &stored)
 {
     QByteArray kept;
-    QByteArray header;  // the header being read, its lines ended by LF; empty when not kept
+    QByteArray header;  // the lines of the header being read, each ended by LF
     bool keeping = false;
     const auto sound = [](const QByteArray &line) {
         return std::all_of(line.begin(), line.end(), [](char c) { return c == '\t' || (uchar(c) >= 0x20 && c != 0x7f); })
