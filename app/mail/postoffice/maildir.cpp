@@ -125,12 +125,13 @@ Maildir::Folders Maildir::openFolders(bool make) const
     Folders folders;
     folders.modes = ModesUnder(root.get());
     const QByteArray name = QFile::encodeName(info.fileName());
-    folders.box = make ? MakeFolder(root.get(), name.constData(), folders.modes, m_path)
-                       : OpenFolder(root.get(), name.constData(), m_path);
+    const QString shownBox = QStringLiteral("The mailbox %1").arg(m_path);
+    folders.box = make ? MakeFolder(root.get(), name.constData(), folders.modes, shownBox)
+                       : OpenFolder(root.get(), name.constData(), shownBox);
     Fd *const subfolders[] = {&folders.tmp, &folders.fresh, &folders.cur};
     const char *const names[] = {"tmp", "new", "cur"};
     for (int i = 0; i < 3; ++i) {
-        const QString shown = m_path + QLatin1Char('/') + QLatin1String(names[i]);
+        const QString shown = QStringLiteral("The mailbox folder %1/%2").arg(m_path, QLatin1String(names[i]));
         *subfolders[i] = make ? MakeFolder(folders.box.get(), names[i], folders.modes, shown)
                               : OpenFolder(folders.box.get(), names[i], shown);
     }

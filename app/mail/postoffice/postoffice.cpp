@@ -87,7 +87,7 @@ QString PostOffice::usersPath() const
 
 QByteArray PostOffice::readUsers(int root) const
 {
-    const Fd file = OpenPlainFile(root, UsersFile, usersPath());
+    const Fd file = OpenPlainFile(root, UsersFile, QStringLiteral("The address book %1").arg(usersPath()));
     QByteArray text;
     if (file.isValid() && !ReadAll(file.get(), UsersLimit, text))
         Fail(QStringLiteral("The address book %1 cannot be read").arg(usersPath()));

@@ -84,14 +84,14 @@ Fd OpenFolder(int parent, const char *name, const QString &shown)
         return fd;
     if (errno == ELOOP || errno == ENOTDIR)
         Fail(LinkRefused(shown));
-    Fail(QStringLiteral("The folder %1 cannot be opened").arg(shown));
+    Fail(QStringLiteral("%1 cannot be read").arg(shown));
 }
 
 Fd MakeFolder(int parent, const char *name, const SharedModes &modes, const QString &shown)
 {
     const bool made = ::mkdirat(parent, name, modes.folder) == 0;
     if (!made && errno != EEXIST)
-        Fail(QStringLiteral("The folder %1 cannot be made").arg(shown));
+        Fail(QStringLiteral("%1 cannot be made").arg(shown));
     Fd fd = OpenFolder(parent, name, shown);
     if (made)
         Settle(fd.get(), modes.folder, modes);

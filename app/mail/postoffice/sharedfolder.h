@@ -43,8 +43,8 @@ SharedModes ModesUnder(int rootFd);
 
 // The root folder itself (the administrator's choice: a link is fine there). Throws MailError.
 Fd OpenRoot(const QString &path);
-// A folder inside an open one; throws MailError (with shown as its name) when it is missing, a
-// link or not a folder.
+// A folder inside an open one; throws MailError (shown names it: "The mailbox /x/bob") when it
+// is missing, a link or not a folder.
 Fd OpenFolder(int parent, const char *name, const QString &shown);
 // Makes the folder when it is missing (with the modes given) and opens it as OpenFolder does.
 Fd MakeFolder(int parent, const char *name, const SharedModes &modes, const QString &shown);
