@@ -19,7 +19,6 @@ void frmMain::MatchRecipient() {}
 void frmMain::OpenRecipientList() {}
 void frmMain::DoMailCommand(const QString &) {}
 void frmMain::DeleteSelectedMessage() {}
-void frmMain::NotifyNewMessages() {}
 void frmMain::CheckReturnReceipts() {}
 
 void frmMain::ShowRecipientsForm()
@@ -43,7 +42,6 @@ void frmMain::IgnoreReceipt() {}
 void frmMain::OpenCallerDatabase() {}
 void frmMain::CloseCallerDatabase() {}
 bool frmMain::CallerDbOpen() { return false; }
-void frmMain::PollTimer() {}
 
 void frmMain::ShutDown()
 {
@@ -59,6 +57,7 @@ void frmMain::ShowPreferencesForm()
 {
     frmPreferences preferences(this);
     preferences.exec();
+    ApplyAlertSwitches();
 }
 
 void frmMain::PrintCurrentMessage()

@@ -20,6 +20,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     window.FetchPhoneMessages(true, true);
+    window.ApplyAlertSwitches();
     const int code = app.exec();
     SignOffMail();
     return code;

@@ -61,6 +61,7 @@ public:
     QString save(const QString &id, const OutgoingMessage &message) override { return m_office->save(id, message); }
     void remove(const QString &id) override { m_office->remove(id); }
     QList<AddressEntry> addressBook() override { return m_office->addressBook(); }
+    std::unique_ptr<InboxWatch> watchInbox(InboxWatchCalls calls) override { return m_office->watchInbox(std::move(calls)); }
 
 private:
     std::unique_ptr<MailBackend> m_office;
