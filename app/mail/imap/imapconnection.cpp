@@ -441,14 +441,17 @@ QList<ImapResponse> ImapConnection::takeArrived()
         if (m_socket->bytesAvailable() > 0)
             m_parser.feed(m_socket->readAll());
         while (auto response = m_parser.next()) {
-            if (response->type == ImapResponse::Untagged && response->status == "BYE")
-                lost(QStringLiteral("the server said goodbye: %1").arg(Printable(response->text)));
             arrived.append(std::move(*response));
+            // Nothing comes after a goodbye.
+            if (arrived.last().type == ImapResponse::Untagged && arrived.last().status == "BYE") {
+                m_broken = true;
+                return arrived;
+            }
         }
     } catch (const ImapProtocolError &error) {
         lost(QStringLiteral("it sent a response the program cannot read (%1)").arg(QString::fromUtf8(error.what())));
     }
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
+    if (arrived.isEmpty() && m_socket->state() != QAbstractSocket::ConnectedState)
         lost(QStringLiteral("the server closed the connection"));
     return arrived;
 }

@@ -86,8 +86,9 @@ public:
     // Runs the handler from the event loop whenever bytes arrive or the connection closes,
     // until the connection is opened again or closed.
     void onArrival(const std::function<void()> &handler);
-    // The responses that have arrived, without waiting. Throws ImapConnectionLost when the
-    // connection has closed, the server said goodbye or sent what cannot be read.
+    // The responses that have arrived, without waiting, up to a goodbye. Throws
+    // ImapConnectionLost when nothing arrived and the connection has closed or broken, or when
+    // the server sent what cannot be read.
     QList<ImapResponse> takeArrived();
 
 private:

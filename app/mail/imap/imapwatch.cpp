@@ -11,9 +11,10 @@ bool Changes(const ImapResponse &response)
 
 } // namespace
 
-std::unique_ptr<InboxWatch> ImapIdleWatch::Start(const ImapAccount &account, const QString &password, InboxWatchCalls calls)
+std::unique_ptr<InboxWatch> ImapIdleWatch::Start(const ImapAccount &account, const QString &password, InboxWatchCalls calls,
+                                                 std::chrono::milliseconds renewEvery)
 {
-    std::unique_ptr<ImapIdleWatch> watch(new ImapIdleWatch(account, std::move(calls)));
+    std::unique_ptr<ImapIdleWatch> watch(new ImapIdleWatch(account, std::move(calls), renewEvery));
     const QDeadlineTimer deadline(account.timeoutMs);
     watch->m_imap.open(account.user, password, deadline);
     if (!watch->m_imap.hasCapability("IDLE"))
@@ -25,8 +26,9 @@ std::unique_ptr<InboxWatch> ImapIdleWatch::Start(const ImapAccount &account, con
     return watch;
 }
 
-ImapIdleWatch::ImapIdleWatch(const ImapAccount &account, InboxWatchCalls calls)
+ImapIdleWatch::ImapIdleWatch(const ImapAccount &account, InboxWatchCalls calls, std::chrono::milliseconds renewEvery)
     : m_account(account)
+    , m_renewEvery(renewEvery)
     , m_calls(std::move(calls))
     , m_imap(account.imap)
 {
@@ -51,28 +53,33 @@ void ImapIdleWatch::arrived()
     if (m_lost)
         return;
     bool changed = false;
+    bool ended = false;
     try {
         for (const ImapResponse &response : m_imap.takeArrived()) {
             if (response.type == ImapResponse::Continuation && m_state == State::Starting) {
                 m_state = State::Idling;
-                m_renew.start(RenewMinutes * 60 * 1000);
+                m_renew.start(m_renewEvery);
             } else if (response.type == ImapResponse::Tagged && response.tag == m_tag) {
                 // The answer to DONE: IDLE again. Any other answer refuses the IDLE.
                 if (response.status != "OK" || m_state != State::Ending) {
-                    fail();
-                    return;
+                    ended = true;
+                    break;
                 }
                 idle();
+            } else if (response.type == ImapResponse::Untagged && response.status == "BYE") {
+                ended = true;
             } else if (response.type == ImapResponse::Untagged && Changes(response)) {
                 changed = true;
             }
         }
     } catch (const MailError &) {
-        fail();
-        return;
+        ended = true;
     }
+    // What changed before the watch ended is told all the same.
     if (changed)
         m_calls.changed();
+    if (ended)
+        fail();
 }
 
 void ImapIdleWatch::renew()
@@ -96,6 +103,9 @@ void ImapIdleWatch::renew()
 
 void ImapIdleWatch::fail()
 {
+    // Breaking the connection comes back here through the socket's own signals.
+    if (m_lost)
+        return;
     m_lost = true;
     m_renew.stop();
     m_calls.lost();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 #include "mail/imap/imapbackend.h"
@@ -13,15 +14,16 @@
 class ImapIdleWatch : public InboxWatch
 {
 public:
-    // Minutes between renewals of the IDLE.
-    static constexpr int RenewMinutes = 25;
+    // How often the IDLE is renewed.
+    static constexpr std::chrono::milliseconds RenewEvery = std::chrono::minutes(25);
 
     // None when the server does not offer IDLE. Throws MailError when the watch cannot be set up.
-    static std::unique_ptr<InboxWatch> Start(const ImapAccount &account, const QString &password, InboxWatchCalls calls);
+    static std::unique_ptr<InboxWatch> Start(const ImapAccount &account, const QString &password, InboxWatchCalls calls,
+                                             std::chrono::milliseconds renewEvery = RenewEvery);
     ~ImapIdleWatch() override;
 
 private:
-    ImapIdleWatch(const ImapAccount &account, InboxWatchCalls calls);
+    ImapIdleWatch(const ImapAccount &account, InboxWatchCalls calls, std::chrono::milliseconds renewEvery);
     void idle();
     void arrived();
     void renew();
@@ -30,6 +32,7 @@ private:
     enum class State { Starting, Idling, Ending };
 
     ImapAccount m_account;
+    std::chrono::milliseconds m_renewEvery;
     InboxWatchCalls m_calls;
     ImapConnection m_imap;
     QTimer m_renew;
