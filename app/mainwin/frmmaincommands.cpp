@@ -4,6 +4,7 @@
 
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "startup/shutdown.h"
 
 void frmMain::ComposeMessage() {}
 void frmMain::SendSlip() {}
@@ -12,7 +13,6 @@ void frmMain::ForwardMessage() {}
 void frmMain::OpenSelectedMessage() {}
 void frmMain::MatchRecipient() {}
 void frmMain::OpenRecipientList() {}
-void frmMain::DoMailCommand(const QString &) {}
 void frmMain::PrintCurrentMessage() {}
 void frmMain::PrintPendingMessages() {}
 void frmMain::DeleteSelectedMessage() {}
@@ -22,6 +22,7 @@ void frmMain::CheckReturnReceipts() {}
 void frmMain::DialPhoneNumber() {}
 void frmMain::ShowRecipientsForm() {}
 void frmMain::LoadRecipientList() {}
+void frmMain::CheckDatabases() {}
 void frmMain::ShowDataOptionsForm() {}
 void frmMain::CloseLogView() {}
 void frmMain::ShowReceiptRequested() {}
@@ -41,12 +42,7 @@ void frmMain::CountInboxMessages(int &total, int &unread)
 
 void frmMain::ShutDown()
 {
-    // Unloading the window comes back here: one shut-down only.
-    if (m_shuttingDown)
-        return;
-    m_shuttingDown = true;
-    close();
-    QCoreApplication::quit();
+    ::ShutDown();
 }
 
 void frmMain::ShowPreferencesForm()
