@@ -5,6 +5,8 @@
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
 #include "startup/shutdown.h"
+#include "tools/frmrecipients.h"
+#include "tools/recipientlist.h"
 
 void frmMain::ComposeMessage() {}
 void frmMain::SendSlip() {}
@@ -16,13 +18,23 @@ void frmMain::OpenRecipientList() {}
 void frmMain::PrintCurrentMessage() {}
 void frmMain::PrintPendingMessages() {}
 void frmMain::DeleteSelectedMessage() {}
-void frmMain::ForceDelivery() {}
-void frmMain::FetchPhoneMessages(bool, std::optional<bool>) {}
+void frmMain::NotifyNewMessages() {}
 void frmMain::CheckReturnReceipts() {}
 void frmMain::DialPhoneNumber() {}
-void frmMain::ShowRecipientsForm() {}
-void frmMain::LoadRecipientList() {}
 void frmMain::CheckDatabases() {}
+
+void frmMain::ShowRecipientsForm()
+{
+    // The mail system's address book comes with sending; until then it offers no names.
+    frmRecipients form(this, [](QStringList &) { return false; });
+    form.exec();
+}
+
+void frmMain::LoadRecipientList()
+{
+    ::LoadRecipientList(lstRecipients);
+}
+
 void frmMain::ShowDataOptionsForm() {}
 void frmMain::CloseLogView() {}
 void frmMain::ShowReceiptRequested() {}
@@ -33,12 +45,6 @@ void frmMain::OpenCallerDatabase() {}
 void frmMain::CloseCallerDatabase() {}
 bool frmMain::CallerDbOpen() { return false; }
 void frmMain::PollTimer() {}
-
-void frmMain::CountInboxMessages(int &total, int &unread)
-{
-    total = 0;
-    unread = 0;
-}
 
 void frmMain::ShutDown()
 {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "phonemsg/notetext.h"
@@ -188,7 +189,11 @@ void StartMainWindow()
     QCoreApplication::processEvents();
     if (ShutDownUnderWay())
         return;
-
+    // A cancelled logon ends the program without a word; LogonMail has told any other failure.
+    if (!LogonMail()) {
+        ShutDown();
+        return;
+    }
     main->toolbarMain->update();
     main->Toolbar1->update();
     main->CheckDatabases();

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "mail/modmail.h"
 #include "platform/pointer.h"
 
 namespace {
@@ -94,6 +95,7 @@ void ShutDown()
         return;
     state().underWay = true;
     ShowHourglass();
+    SignOffMail();
     UnloadWindows();
     RestoreNormalPointer();
     // Every event loop ends, a dialog's too, and none started later runs.
