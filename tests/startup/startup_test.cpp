@@ -1,5 +1,6 @@
 // The real program started as the user, the mail client and the notifier start it: the first
 // copy runs, later ones hand their command over and end.
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -10,6 +11,10 @@
 
 #include "copies.h"
 #include "qtprint.h"
+#include "mail/mapi/mimemessage.h"
+#include "mail/mapi/profiles.h"
+#include "mail/postoffice/postoffice.h"
+#include "phonemsg/notetext.h"
 #include "platform/windowregistry.h"
 #include "settings/settingsstore.h"
 
@@ -64,7 +69,55 @@ int NotifierWindows()
     return count;
 }
 
+// Delivers a phone message into the user's mailbox of the default post office, as a colleague's
+// copy would; its identifier.
+QString Deliver(const QString &caller)
+{
+    Maildir box = PostOffice(DefaultPostOfficePath()).mailbox(DefaultMailbox());
+    box.ensure();
+    MimeFields fields;
+    fields.from = MimeAddress{QStringLiteral("Ann Lee"), QStringLiteral("ann@postoffice")};
+    fields.to = {MimeAddress{DefaultMailbox(), DefaultMailbox() + QStringLiteral("@postoffice")}};
+    fields.subject = QStringLiteral("PHONE: ") + caller + QStringLiteral("\t555-1234");
+    fields.noteText = QStringLiteral("Caller: ") + caller + QStringLiteral("\r\n");
+    fields.messageClass = QString::fromUtf16(PhoneMessageClass);
+    fields.date = QDateTime::currentDateTime();
+    return box.deliver(BuildMimeMessage(fields));
+}
+
 } // namespace
+
+TEST(SecondCopy, OpenCommandSelectsTheMessageInTheRunningCopy)
+{
+    struct Row {
+        bool beforeStart;
+        const char *what;
+    };
+    const Row rows[] = {
+        {true, "a message the start-up fetch listed"},
+        {false, "a message that came after it: found by one refresh"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Copies copies;
+        const QString early = Deliver(QStringLiteral("Early Caller"));
+        const QString id = row.beforeStart ? early : QString();
+        Copy &running = StartRunning(copies);
+        const QString opened = row.beforeStart ? id : Deliver(QStringLiteral("Late Caller"));
+        copies.tell(running, {"tab", "2"});
+        copies.tell(running, {"minimize", "frmMain"});
+        ASSERT_TRUE(copies.waitForEvent(running, {"tab", "MessageLog"}));
+        const int before = running.events.size();
+
+        HandOver(copies, {QStringLiteral("1") + opened});
+        ASSERT_TRUE(copies.waitForEvent(running, {"selected", opened}, before));
+        EXPECT_LT(running.find({"tab", "Pending"}, before), running.find({"selected", opened}, before));
+        EXPECT_TRUE(ReachesState(copies, running, "frmMain", QStringLiteral("normal active")));
+        EXPECT_FALSE(running.saw({"box"}));
+        copies.tell(running, {"close", "frmMain"});
+        EXPECT_EQ(copies.waitForExit(running), 0);
+    }
+}
 
 TEST(SecondCopy, WithoutArgumentsTheRunningCopyComposesAndTheSecondEnds)
 {

@@ -129,9 +129,11 @@ private:
             connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
                 tell({QStringLiteral("clicked"), item->data(0, Qt::UserRole).toString()});
             });
-            connect(list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-                if (item)
-                    tell({QStringLiteral("current"), item->data(0, Qt::UserRole).toString()});
+            connect(list, &QTreeWidget::itemSelectionChanged, this, [this, list] {
+                QStringList event{QStringLiteral("selected")};
+                for (QTreeWidgetItem *item : list->selectedItems())
+                    event << item->data(0, Qt::UserRole).toString();
+                tell(event);
             });
         }
         if (auto *poke = window->findChild<QLineEdit *>(QStringLiteral("txtPoke"))) {
