@@ -11,6 +11,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QtEndian>
@@ -150,17 +151,25 @@ private:
             return;
         socket->readAll();
         QByteArray reply(1, accepted);
-        if (op == Op::Caption && m_target)
-            reply += Sized(m_target->windowTitle().left(LocalWindowRegistry::MaxCaptionLength).toUtf8());
+        if (op == Op::Caption)
+            reply += Sized(caption().toUtf8());
         socket->write(reply);
         socket->flush();
         socket->disconnectFromServer();
         carryOut(op, QString::fromUtf8(*payload));
     }
 
+public:
+    bool textBox() const { return m_textBox; }
+
+    QString caption() const
+    {
+        return m_target ? m_target->windowTitle().left(LocalWindowRegistry::MaxCaptionLength) : QString();
+    }
+
     void carryOut(char op, const QString &text)
     {
-        if (!m_target)
+        if (!m_target || !allowed(op))
             return;
         switch (op) {
         case Op::SetText:
@@ -183,6 +192,7 @@ private:
         }
     }
 
+private:
     QPointer<QWidget> m_target;
     qint64 m_handle;
     bool m_textBox;
@@ -192,6 +202,17 @@ QList<QPointer<HandleServer>> &servers()
 {
     static QList<QPointer<HandleServer>> list;
     return list;
+}
+
+// A box or window served by this thread: asking it over its socket would wait on the very
+// thread that has to answer.
+HandleServer *OwnServer(qint64 handle, bool textBox)
+{
+    for (const QPointer<HandleServer> &server : servers()) {
+        if (server && server->handle() == handle && server->textBox() == textBox && server->thread() == QThread::currentThread())
+            return server;
+    }
+    return nullptr;
 }
 
 // Registers a box or window under a handle that no live box or window of any copy holds.
@@ -287,6 +308,15 @@ public:
     }
 };
 
+bool WindowRequest(qint64 handle, char op)
+{
+    if (HandleServer *own = OwnServer(handle, false)) {
+        own->carryOut(op, QString());
+        return true;
+    }
+    return handle > 0 && Request(LocalWindowRegistry::windowSocketPath(handle), op).has_value();
+}
+
 } // namespace
 
 QString LocalWindowRegistry::socketPath(qint64 handle)
@@ -322,6 +352,12 @@ void LocalWindowRegistry::unregisterTextBox(qint64 handle)
 
 bool LocalWindowRegistry::setWindowText(qint64 handle, const QString &text)
 {
+    if (HandleServer *own = OwnServer(handle, true)) {
+        if (text.toUtf8().size() > MaxTextBytes)
+            return false;
+        own->carryOut(Op::SetText, text);
+        return true;
+    }
     return handle > 0 && Request(socketPath(handle), Op::SetText, text).has_value();
 }
 
@@ -350,6 +386,8 @@ QList<qint64> LocalWindowRegistry::topLevelWindows()
 
 QString LocalWindowRegistry::windowText(qint64 handle)
 {
+    if (HandleServer *own = OwnServer(handle, false))
+        return own->caption();
     if (handle <= 0)
         return {};
     return QString::fromUtf8(Request(windowSocketPath(handle), Op::Caption).value_or(QByteArray()));
@@ -357,12 +395,12 @@ QString LocalWindowRegistry::windowText(qint64 handle)
 
 bool LocalWindowRegistry::showWindow(qint64 handle, Show how)
 {
-    return handle > 0 && Request(windowSocketPath(handle), how == Show::Hide ? Op::Hide : Op::ShowNormal).has_value();
+    return WindowRequest(handle, how == Show::Hide ? Op::Hide : Op::ShowNormal);
 }
 
 bool LocalWindowRegistry::setActiveWindow(qint64 handle)
 {
-    return handle > 0 && Request(windowSocketPath(handle), Op::Activate).has_value();
+    return WindowRequest(handle, Op::Activate);
 }
 
 std::unique_ptr<WindowRegistry> InstallWindowRegistry(std::unique_ptr<WindowRegistry> registry)

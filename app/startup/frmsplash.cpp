@@ -55,16 +55,18 @@ frmSplash::frmSplash(QWidget *parent)
     SetGeometryTwips(imgIcon, 120, 120, IconSize, IconSize);
 
     lblProductName = Line(this, "lblProductName", version.productName, 13.5, false, DarkBlue);
-    SetGeometryTwips(lblProductName, 720, 120, Width - 840, 375);
+    SetGeometryTwips(lblProductName, 720, 60, Width - 840, 360);
     lblVersion = Line(this, "lblVersion", VersionLine(version.major, version.minor), 9.75, false, DarkBlue);
-    SetGeometryTwips(lblVersion, 720, 495, Width - 840, 270);
+    SetGeometryTwips(lblVersion, 720, 420, Width - 840, 240);
+    // The maker's name and the copyright may take two lines each in the window's width.
     lblCompanyProduct = Line(this, "lblCompanyProduct", version.companyName, 18, true, DarkRed);
     lblCompanyProduct->setAlignment(Qt::AlignCenter);
     lblCompanyProduct->setWordWrap(true);
-    SetGeometryTwips(lblCompanyProduct, 120, 780, Width - 240, 690);
+    SetGeometryTwips(lblCompanyProduct, 60, 600, Width - 120, 840);
     lblCopyright = Line(this, "lblCopyright", version.legalCopyright, 9.75, false, QColor());
     lblCopyright->setAlignment(Qt::AlignCenter);
-    SetGeometryTwips(lblCopyright, 120, 1530, Width - 240, 270);
+    lblCopyright->setWordWrap(true);
+    SetGeometryTwips(lblCopyright, 60, 1440, Width - 120, 480);
 
     CenterForm(this);
 }

@@ -56,8 +56,16 @@ frmStubNotifier::frmStubNotifier(QWidget *parent)
     // OK is the cancel button.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, cbOK, &QPushButton::click);
+}
 
-    PlaceOnScreen();
+void frmStubNotifier::showEvent(QShowEvent *event)
+{
+    // Placed once, when the window first shows: only then is its frame known.
+    if (!m_placed) {
+        m_placed = true;
+        PlaceOnScreen();
+    }
+    QWidget::showEvent(event);
 }
 
 void frmStubNotifier::PlaceOnScreen()

@@ -26,8 +26,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void cbRingdeskClick();
     void PlaceOnScreen();
+
+    bool m_placed = false;
 };
