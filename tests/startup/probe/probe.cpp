@@ -4,8 +4,9 @@
 //
 // RINGWELL_PROBE: the test's socket. RINGWELL_PROBE_READY: a file to which, once the start-up
 // has finished and the event loop first waits, the probe appends the time since
-// RINGWELL_PROBE_T0 (seconds, as a shell's EPOCHREALTIME) and the resident memory, then closes
-// the main window; the start-up benchmark uses it.
+// RINGWELL_PROBE_T0 (seconds, as a shell's EPOCHREALTIME), the resident memory and the number of
+// pending messages listed, then closes
+// the main window unless RINGWELL_PROBE_STAY is set; the start-up benchmark uses it.
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -159,11 +160,12 @@ private:
             return;
         const double t0 = qEnvironmentVariable("RINGWELL_PROBE_T0").toDouble();
         const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        const auto *list = m_main ? m_main->findChild<QTreeWidget *>(QStringLiteral("lvMsgs")) : nullptr;
         QFile file(m_readyFile);
         if (file.open(QIODevice::Append))
-            file.write(QStringLiteral("%1 %2\n").arg(now - t0, 0, 'f', 3).arg(ResidentKilobytes()).toUtf8());
+            file.write(QStringLiteral("%1 %2 %3\n").arg(now - t0, 0, 'f', 3).arg(ResidentKilobytes()).arg(list ? list->topLevelItemCount() : -1).toUtf8());
         file.close();
-        if (m_main)
+        if (m_main && qEnvironmentVariableIsEmpty("RINGWELL_PROBE_STAY"))
             m_main->close();
     }
 
