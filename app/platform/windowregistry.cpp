@@ -36,7 +36,6 @@ namespace Op {
 constexpr char SetText = 'T';
 constexpr char Caption = 'C';
 constexpr char ShowNormal = 'N';
-constexpr char Hide = 'H';
 constexpr char Activate = 'A';
 }
 
@@ -104,6 +103,34 @@ public:
     }
 
     qint64 handle() const { return m_handle; }
+    bool textBox() const { return m_textBox; }
+
+    QString caption() const
+    {
+        return m_target ? m_target->windowTitle().left(LocalWindowRegistry::MaxCaptionLength) : QString();
+    }
+
+    void carryOut(char op, const QString &text)
+    {
+        if (!m_target || !allowed(op))
+            return;
+        switch (op) {
+        case Op::SetText:
+            if (auto *box = qobject_cast<QLineEdit *>(m_target.data()))
+                box->setText(text);
+            break;
+        case Op::ShowNormal:
+            m_target->setWindowState(m_target->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+            m_target->show();
+            break;
+        case Op::Activate:
+            m_target->raise();
+            m_target->activateWindow();
+            break;
+        default:
+            break;
+        }
+    }
 
 private:
     void takeConnections()
@@ -127,7 +154,7 @@ private:
     {
         if (m_textBox)
             return op == Op::SetText;
-        return op == Op::Caption || op == Op::ShowNormal || op == Op::Hide || op == Op::Activate;
+        return op == Op::Caption || op == Op::ShowNormal || op == Op::Activate;
     }
 
     void read(QLocalSocket *socket)
@@ -159,40 +186,6 @@ private:
         carryOut(op, QString::fromUtf8(*payload));
     }
 
-public:
-    bool textBox() const { return m_textBox; }
-
-    QString caption() const
-    {
-        return m_target ? m_target->windowTitle().left(LocalWindowRegistry::MaxCaptionLength) : QString();
-    }
-
-    void carryOut(char op, const QString &text)
-    {
-        if (!m_target || !allowed(op))
-            return;
-        switch (op) {
-        case Op::SetText:
-            if (auto *box = qobject_cast<QLineEdit *>(m_target.data()))
-                box->setText(text);
-            break;
-        case Op::ShowNormal:
-            m_target->setWindowState(m_target->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-            m_target->show();
-            break;
-        case Op::Hide:
-            m_target->hide();
-            break;
-        case Op::Activate:
-            m_target->raise();
-            m_target->activateWindow();
-            break;
-        default:
-            break;
-        }
-    }
-
-private:
     QPointer<QWidget> m_target;
     qint64 m_handle;
     bool m_textBox;
@@ -256,26 +249,23 @@ std::optional<QByteArray> Request(const QString &path, char op, const QString &t
     socket.write(QByteArray(1, op) + Sized(payload));
     if (!socket.waitForBytesWritten(ReplyTimeoutMs))
         return std::nullopt;
+    // The acknowledgement; for a caption, the caption after it.
     QByteArray reply;
-    const auto complete = [&] {
-        if (reply.isEmpty() || reply.at(0) != accepted)
-            return !reply.isEmpty();
-        if (op != Op::Caption)
-            return true;
+    for (;;) {
+        if (!reply.isEmpty() && reply.at(0) != accepted)
+            return std::nullopt;
+        if (!reply.isEmpty() && op != Op::Caption)
+            return QByteArray();
         QByteArray rest = reply.mid(1);
         bool tooLong = false;
-        return TakeSized(rest, tooLong).has_value() || tooLong;
-    };
-    while (!complete()) {
+        if (std::optional<QByteArray> caption = TakeSized(rest, tooLong))
+            return caption;
+        if (tooLong)
+            return std::nullopt;
         if (!socket.waitForReadyRead(ReplyTimeoutMs) && socket.bytesAvailable() == 0)
             return std::nullopt;
         reply += socket.readAll();
     }
-    if (reply.at(0) != accepted)
-        return std::nullopt;
-    QByteArray rest = reply.mid(1);
-    bool tooLong = false;
-    return op == Op::Caption ? TakeSized(rest, tooLong) : std::optional<QByteArray>(QByteArray());
 }
 
 bool Trackable(const QWidget *widget)
@@ -393,9 +383,9 @@ QString LocalWindowRegistry::windowText(qint64 handle)
     return QString::fromUtf8(Request(windowSocketPath(handle), Op::Caption).value_or(QByteArray()));
 }
 
-bool LocalWindowRegistry::showWindow(qint64 handle, Show how)
+bool LocalWindowRegistry::showWindowNormal(qint64 handle)
 {
-    return WindowRequest(handle, how == Show::Hide ? Op::Hide : Op::ShowNormal);
+    return WindowRequest(handle, Op::ShowNormal);
 }
 
 bool LocalWindowRegistry::setActiveWindow(qint64 handle)

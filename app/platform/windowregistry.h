@@ -15,8 +15,6 @@ class QWidget;
 class WindowRegistry
 {
 public:
-    enum class Show { Normal, Hide };
-
     virtual ~WindowRegistry() = default;
     // The handle under which other copies can set the box's text; 0 when the box cannot be
     // made reachable. The registration ends with the box.
@@ -33,8 +31,9 @@ public:
     virtual QList<qint64> topLevelWindows() = 0;
     // A window's caption, at most 255 characters; empty when the handle names no window.
     virtual QString windowText(qint64 handle) = 0;
-    // False when the handle names no window.
-    virtual bool showWindow(qint64 handle, Show how) = 0;
+    // Shows the window in its normal state (neither minimised nor maximised); false when the
+    // handle names no window.
+    virtual bool showWindowNormal(qint64 handle) = 0;
     virtual bool setActiveWindow(qint64 handle) = 0;
 };
 
@@ -49,7 +48,7 @@ public:
     void trackTopLevelWindows() override;
     QList<qint64> topLevelWindows() override;
     QString windowText(qint64 handle) override;
-    bool showWindow(qint64 handle, Show how) override;
+    bool showWindowNormal(qint64 handle) override;
     bool setActiveWindow(qint64 handle) override;
 
     // The longest text a box takes from another copy, in UTF-8 bytes.

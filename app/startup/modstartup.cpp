@@ -120,7 +120,7 @@ int Main()
                 return Run();
             }
             step = QStringLiteral("Show Notifier Window");
-            Windows().showWindow(notifier, WindowRegistry::Show::Normal);
+            Windows().showWindowNormal(notifier);
             Windows().setActiveWindow(notifier);
             RestoreNormalPointer();
             return 0;

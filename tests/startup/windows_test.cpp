@@ -83,11 +83,10 @@ TEST(FindTopWindow, TheHiddenPokeBoxIsNoTopLevelWindow)
     const qint64 boxHandle = Windows().registerTextBox(&box);
     ASSERT_NE(boxHandle, 0);
     EXPECT_EQ(FindTopWindow(QStringLiteral("Ringwell")), 0);
-    EXPECT_FALSE(FromAnotherCopy<bool>([boxHandle] { return LocalWindowRegistry().showWindow(boxHandle, WindowRegistry::Show::Normal); }));
+    EXPECT_FALSE(FromAnotherCopy<bool>([boxHandle] { return LocalWindowRegistry().showWindowNormal(boxHandle); }));
 }
 
-// Another copy asks for a window's caption, shows it in its normal state or hides it, and
-// makes it active.
+// Another copy asks for a window's caption, shows it in its normal state and makes it active.
 TEST(WindowRegistry, AnotherCopyReadsAndBringsForwardAWindow)
 {
     Windows().trackTopLevelWindows();
@@ -102,14 +101,11 @@ TEST(WindowRegistry, AnotherCopyReadsAndBringsForwardAWindow)
     window->showMinimized();
     ASSERT_TRUE(FromAnotherCopy<bool>([handle] {
         LocalWindowRegistry registry;
-        return registry.showWindow(handle, WindowRegistry::Show::Normal) && registry.setActiveWindow(handle);
+        return registry.showWindowNormal(handle) && registry.setActiveWindow(handle);
     }));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-
-    ASSERT_TRUE(FromAnotherCopy<bool>([handle] { return LocalWindowRegistry().showWindow(handle, WindowRegistry::Show::Hide); }));
-    EXPECT_FALSE(window->isVisible());
 }
 
 TEST(WindowRegistry, AWindowLeavesTheListWithItsDestruction)
