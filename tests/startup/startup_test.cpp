@@ -336,6 +336,21 @@ TEST(FirstCopy, AFailingStepShowsItsTextAndEndsTheCopy)
     EXPECT_EQ(StoredPokeHandle(), QStringLiteral("0"));
 }
 
+TEST(FirstCopy, ACancelledLogonEndsTheProgramWithoutAWord)
+{
+    // The user asked to choose a profile at each start, and cancels the choice.
+    ASSERT_TRUE(SaveSetting(QStringLiteral("Preferences"), QStringLiteral("NewSession"), QStringLiteral("True")));
+    Copies copies;
+    Copy &copy = copies.start({"1ABC"});
+    ASSERT_TRUE(copies.waitForEvent(copy, {"shown", "", "Sign On to Mail"}));
+    EXPECT_TRUE(copy.saw(MainShown));
+    EXPECT_LT(copy.find({"hidden", "frmSplash"}), copy.find({"shown", "", "Sign On to Mail"})) << "the splash is gone by then";
+    copies.tell(copy, {"cancel", "Sign On to Mail"});
+    EXPECT_EQ(copies.waitForExit(copy), 0);
+    EXPECT_FALSE(copy.saw({"box"}));
+    EXPECT_EQ(StoredPokeHandle(), QStringLiteral("0"));
+}
+
 // The session ending sends the signals; the copy goes through its shut-down, even from inside
 // a message box.
 TEST(ShutDown, SignalsEndTheRunningCopyCleanly)

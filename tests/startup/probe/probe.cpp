@@ -11,6 +11,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLineEdit>
@@ -201,6 +202,12 @@ private:
                 window->activateWindow();
                 if (QTest::qWaitForWindowActive(window))
                     QTest::keyClick(window, Qt::Key_Escape);
+            }
+        } else if (verb == QLatin1String("cancel")) {
+            // The dialog with that caption, cancelled as its Cancel button would.
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible() && dialog->windowTitle() == name)
+                    dialog->reject();
             }
         } else if (verb == QLatin1String("tab")) {
             if (auto *tabs = Child<QTabWidget>(QStringLiteral("tabMessages")))
