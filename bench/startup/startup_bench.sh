@@ -33,7 +33,7 @@ for ((i = 0; i < RUNS; i++)); do
   t0=$EPOCHREALTIME
   kill -TERM "$pid"
   wait "$pid"
-  stops+=("$(echo "$EPOCHREALTIME - $t0" | bc)")
+  stops+=("$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')")
 done
 
 listed="$(cut -d' ' -f3 "$ready" | sort -u)"
