@@ -1,6 +1,7 @@
 // The real program started as the user, the mail client and the notifier start it: the first
 // copy runs, later ones hand their command over and end.
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -73,6 +74,8 @@ int NotifierWindows()
 // copy would; its identifier.
 QString Deliver(const QString &caller)
 {
+    // Another user's first delivery may come before this user's first logon made the folders.
+    QDir().mkpath(DefaultPostOfficePath());
     Maildir box = PostOffice(DefaultPostOfficePath()).mailbox(DefaultMailbox());
     box.ensure();
     MimeFields fields;
