@@ -38,6 +38,8 @@ ImapIdleWatch::ImapIdleWatch(const ImapAccount &account, InboxWatchCalls calls, 
 
 ImapIdleWatch::~ImapIdleWatch()
 {
+    // Closing the connection signals its end: nobody is told of it any more.
+    m_lost = true;
     m_imap.close(QDeadlineTimer(qMin(m_account.timeoutMs, 1000)));
 }
 
