@@ -357,10 +357,14 @@ TEST_F(Alerts, WatchingTheInboxFetchesADeliveryAtOnceWithoutATick)
 TEST_F(Alerts, ABurstOfDeliveriesIsFetchedOnce)
 {
     window->ApplyAlertSwitches();
-    // Twenty deliveries before the program gets to look.
-    for (int i = 0; i < 20; ++i)
+    // Twenty deliveries, each told on its own by the mail system, before the program gets to
+    // look.
+    for (int i = 0; i < 20; ++i) {
         send(QStringLiteral("PHONE: Caller %1\t555").arg(i));
+        RecordedMail::record().watch.changed();
+    }
     ASSERT_TRUE(WaitFor([&] { return listed() == 20; }));
+    QTest::qWait(InboxWatcher::MostWaitMs * 2);
     EXPECT_EQ(window->calls, OnePoll);
     EXPECT_EQ(popupText(), QStringLiteral("You have 20 new phone message(s)"));
 }
