@@ -1,5 +1,6 @@
 #include "startup/notifications.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -49,6 +50,9 @@ Notifications::Notifications(QWidget *mainWindow, std::function<bool()> checkInb
     , m_trayToolTip(AppTitle())
 {
     connect(m_desktop.get(), &DesktopNotifier::clicked, this, &Notifications::GoToRingwell);
+    m_afterModal.setSingleShot(true);
+    m_afterModal.setInterval(ModalRecheckMs);
+    connect(&m_afterModal, &QTimer::timeout, this, &Notifications::InboxChanged);
 }
 
 Notifications::~Notifications()
@@ -148,6 +152,12 @@ void Notifications::InboxChanged()
 {
     if (Busy()) {
         m_changeWaiting = true;
+        return;
+    }
+    // Not in the middle of what the user is doing in a dialog or a message box: a change of
+    // the program's own making (a message read, saved, deleted) comes while it is open.
+    if (QApplication::activeModalWidget()) {
+        m_afterModal.start();
         return;
     }
     CheckInbox();

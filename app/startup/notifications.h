@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -16,10 +17,13 @@ class QSystemTrayIcon;
 // The running program's alerts and polling, from the load of the main window to the end: the
 // sound and the pop-up frmNotify for new phone messages, the desktop's notification and the
 // tray icon beside them, the poll tick of Timer1, and the watch on the inbox that fetches as
-// soon as mail arrives (the poll tick stays as the fallback).
+// soon as mail arrives, once no dialog is open (the poll tick stays as the fallback).
 class Notifications : public QObject
 {
 public:
+    // How often a change that came while a dialog was open looks whether it has closed.
+    static constexpr int ModalRecheckMs = 200;
+
     // mainWindow: the window "Go To Ringwell" brings forward. checkInbox: a poll's fetch with
     // the receipt check after it; false when the fetch failed.
     Notifications(QWidget *mainWindow, std::function<bool()> checkInbox);
@@ -60,6 +64,7 @@ private:
     std::unique_ptr<QMenu> m_trayMenu;  // before the icon that shows it
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<InboxWatcher> m_watcher;
+    QTimer m_afterModal;
     QString m_trayToolTip;
     int m_pollCount = 0;
     bool m_alerting = false;

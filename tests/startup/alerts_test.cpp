@@ -3,6 +3,7 @@
 // and the watch on the inbox that fetches a delivery at once.
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -367,6 +368,24 @@ TEST_F(Alerts, ABurstOfDeliveriesIsFetchedOnce)
     QTest::qWait(InboxWatcher::MostWaitMs * 2);
     EXPECT_EQ(window->calls, OnePoll);
     EXPECT_EQ(popupText(), QStringLiteral("You have 20 new phone message(s)"));
+}
+
+TEST_F(Alerts, ADeliveryWhileADialogIsOpenIsFetchedOnceItHasClosed)
+{
+    window->ApplyAlertSwitches();
+    QDialog dialog(window.get());
+    QStringList callsWhileOpen;
+    QTimer::singleShot(0, &dialog, [&] {
+        send(QStringLiteral("PHONE: Ann Lee\t555-1234"));
+        RecordedMail::record().watch.changed();
+        QTest::qWait(InboxWatcher::MostWaitMs + Notifications::ModalRecheckMs * 2);
+        callsWhileOpen = window->calls;
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(callsWhileOpen, QStringList());
+    ASSERT_TRUE(WaitFor([&] { return listed() == 1; }));
+    EXPECT_EQ(window->calls, OnePoll);
 }
 
 TEST_F(Alerts, WithWatchInboxOffADeliveryWaitsForThePoll)
