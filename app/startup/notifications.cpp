@@ -47,7 +47,6 @@ Notifications::Notifications(QWidget *mainWindow, std::function<bool()> checkInb
     , m_checkInbox(std::move(checkInbox))
     , m_desktop(std::make_unique<DesktopNotifier>())
     , m_watcher(std::make_unique<InboxWatcher>([this] { InboxChanged(); }))
-    , m_trayToolTip(AppTitle())
 {
     connect(m_desktop.get(), &DesktopNotifier::clicked, this, &Notifications::GoToRingwell);
     m_afterModal.setSingleShot(true);
@@ -188,7 +187,10 @@ void Notifications::ApplySwitches()
         m_tray = std::make_unique<QSystemTrayIcon>(m_main ? m_main->windowIcon() : QIcon());
         m_tray->setObjectName(QStringLiteral("trayRingwell"));
         m_tray->setContextMenu(m_trayMenu.get());
-        m_tray->setToolTip(m_trayToolTip);
+        int total = 0;
+        int unread = 0;
+        CountInboxMessages(total, unread);
+        ShowCounts(total, unread);
         connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                 GoToRingwell();
@@ -206,7 +208,6 @@ void Notifications::ApplySwitches()
 
 void Notifications::ShowCounts(int total, int unread)
 {
-    m_trayToolTip = AppTitle() + QLatin1Char('\n') + QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread);
     if (m_tray)
-        m_tray->setToolTip(m_trayToolTip);
+        m_tray->setToolTip(AppTitle() + QLatin1Char('\n') + QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread));
 }

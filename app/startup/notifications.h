@@ -65,7 +65,6 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<InboxWatcher> m_watcher;
     QTimer m_afterModal;
-    QString m_trayToolTip;
     int m_pollCount = 0;
     bool m_alerting = false;
     bool m_checking = false;
