@@ -35,6 +35,19 @@ NoteTextState &state()
     return s;
 }
 
+// Where a label stands: the first time it begins a line, else the first time anywhere. The
+// builder puts every label at the start of a line, so a field that holds a label's text (a
+// company called "The PHONE: Shop") no longer hides the field the label starts.
+qsizetype findLabel(const QString &text, const QString &label)
+{
+    if (text.startsWith(label))
+        return 0;
+    const qsizetype atLineStart = text.indexOf(CRLF + label);
+    if (atLineStart >= 0)
+        return atLineStart + CRLF.size();
+    return text.indexOf(label);
+}
+
 struct Trailer {
     QString logId;
     bool receiptRequested = false;
@@ -58,10 +71,20 @@ Trailer readTrailer(const QString &t)
     return trailer;
 }
 
+// True when the text holds one of the note text's labels or the trailer's opening.
+bool hasNoteTextLabel(const QString &text, const QStringList &labels)
+{
+    for (const QString &label : labels) {
+        if (!label.isEmpty() && text.contains(label))
+            return true;
+    }
+    return text.contains(QLatin1String("ACTION:")) || text.contains(QLatin1String("[["));
+}
+
 std::bitset<10> readActions(const QString &text)
 {
     std::bitset<10> actions;
-    const qsizetype label = text.indexOf(QLatin1String("ACTION:"));
+    const qsizetype label = findLabel(text, QStringLiteral("ACTION:"));
     if (label < 0)
         return actions;
     const qsizetype open = text.indexOf(QLatin1Char('['), label);
@@ -87,10 +110,13 @@ QString ActionCaption(int index)
 
 QString BuildPhoneSubject(const PhoneMessage &message)
 {
+    // The subject is a summary, and mail systems refuse or drop headers past a size; a longer
+    // caller or phone is cut there, the note text keeps it whole.
+    constexpr qsizetype FieldLimit = 1000;
     QString subject = QStringLiteral("PHONE: ");
     if (message.actions.test(Action::Urgent))
         subject += QStringLiteral("! ");
-    return subject + message.caller + TAB + message.phone;
+    return subject + message.caller.left(FieldLimit) + TAB + message.phone.left(FieldLimit);
 }
 
 QString BuildNoteText(const PhoneMessage &message)
@@ -136,10 +162,14 @@ NoteReading ParseNoteText(const QString &text)
     m.company = LabelLineValue(text, labels[5]);
     m.phone = LabelLineValue(text, labels[6]);
 
-    const qsizetype noteLabel = text.indexOf(labels[7]);
-    if (noteLabel >= 0) {
+    const qsizetype noteLabel = findLabel(text, labels[7]);
+    if (noteLabel < 0 && !hasNoteTextLabel(text, labels)) {
+        // A body that is no note text at all is shown, and saved back, as the note.
+        m.note = text;
+    } else if (noteLabel >= 0) {
         const QString rest = StripLeading(text.mid(noteLabel + labels[7].size()), TAB);
-        const qsizetype open = rest.indexOf(QLatin1String("[["));
+        // The builder writes the trailer last: a note that holds "[[" keeps it.
+        const qsizetype open = rest.lastIndexOf(QLatin1String("[["));
         if (open < 0) {
             m.note = rest;
         } else {
@@ -159,7 +189,7 @@ NoteReading ParseNoteText(const QString &text)
 
 QString LabelLineValue(const QString &text, const QString &label)
 {
-    const qsizetype at = text.indexOf(label);
+    const qsizetype at = findLabel(text, label);
     if (at < 0)
         return {};
     const qsizetype from = at + label.size();
