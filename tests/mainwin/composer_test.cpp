@@ -19,12 +19,6 @@ const QRegularExpression AmPmTime(QStringLiteral("^(1[0-2]|[1-9]):[0-5][0-9] (AM
 class Composer : public SlipFixture
 {
 protected:
-    void SetUp() override
-    {
-        SlipFixture::SetUp();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-
     // A composed slip to Ann with every field typed in.
     void fillSlip()
     {

@@ -19,26 +19,10 @@ namespace {
 
 using namespace RoundTripSlip;
 
-class RoundTrip : public PostOfficeFixture
+// Bob's copy is this process's, the clerk Ann's a helper process.
+class RoundTrip : public SlipFixture
 {
 protected:
-    void SetUp() override
-    {
-        PostOfficeFixture::SetUp();
-        addProfile(QStringLiteral("bob"), Recipient);
-        ASSERT_TRUE(SaveProfileValue(QStringLiteral("General"), QStringLiteral("Default"), QStringLiteral("bob")));
-        ASSERT_TRUE(LogonMail());
-        window = std::make_unique<SlipWindow>();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        PostOfficeFixture::TearDown();
-    }
-
     // The clerk's copy composes and sends the slip; gives the date and time it was given.
     std::pair<QString, QString> clerkSends(bool keysOnly)
     {
@@ -63,31 +47,6 @@ protected:
         }
         EXPECT_FALSE(stamp.first.isEmpty()) << output.toStdString();
         return stamp;
-    }
-
-    // The note text of Bob's only phone message as the mail store holds it.
-    QString storedNoteText()
-    {
-        MailUser &elsewhere = bobElsewhere();
-        if (elsewhere.messages.MsgCount() != 1) {
-            ADD_FAILURE() << elsewhere.messages.MsgCount() << " phone messages in the store";
-            return {};
-        }
-        elsewhere.messages.SetMsgIndex(0);
-        return elsewhere.messages.MsgNoteText();
-    }
-    MailUser &bobElsewhere()
-    {
-        if (!m_elsewhere) {
-            m_elsewhere = std::make_unique<MailUser>();
-            m_elsewhere->session.SetLogonUI(false);
-            m_elsewhere->session.SetUserName(QStringLiteral("bob"));
-            m_elsewhere->session.SignOn();
-            m_elsewhere->messages.SetSessionID(m_elsewhere->session.SessionID());
-            m_elsewhere->messages.SetFetchMsgType(QString::fromUtf16(PhoneMessageClass));
-        }
-        m_elsewhere->messages.Fetch();
-        return *m_elsewhere;
     }
 
     // Everything the slip shows, for comparing one opening with another.
@@ -116,12 +75,6 @@ protected:
         QTest::keyClick(focused() ? focused() : window.get(), key, modifiers);
     }
     QString pendingPanel() const { return window->StatusBar1->PanelText(QStringLiteral("Pending")); }
-
-    ScriptedBoxesScope scope;
-    std::unique_ptr<SlipWindow> window;
-
-private:
-    std::unique_ptr<MailUser> m_elsewhere;
 };
 
 TEST_F(RoundTrip, ComposeSendFindOpenFollowUpAndDelete)
@@ -145,10 +98,10 @@ TEST_F(RoundTrip, ComposeSendFindOpenFollowUpAndDelete)
 
     // A follow-up box saves the message at once.
     window->clickBox(7);
-    const PhoneMessage stored = ParseNoteText(storedNoteText()).message;
-    EXPECT_TRUE(storedNoteText().contains(QStringLiteral("\t\t[0257]\r\n")));
-    EXPECT_EQ(stored.note, Note);
-    EXPECT_EQ(stored.caller, Caller);
+    const PhoneMessage saved = ParseNoteText(stored()).message;
+    EXPECT_TRUE(stored().contains(QStringLiteral("\t\t[0257]\r\n")));
+    EXPECT_EQ(saved.note, Note);
+    EXPECT_EQ(saved.caller, Caller);
     EXPECT_EQ(window->SlipText(4), Caller) << "the slip still shows the message";
 
     // A fresh fetch and opening shows it ticked; the note keeps its two lines however often
@@ -161,7 +114,7 @@ TEST_F(RoundTrip, ComposeSendFindOpenFollowUpAndDelete)
         EXPECT_TRUE(window->chMsg[7]->isChecked());
         EXPECT_EQ(window->SlipText(7), Note);
         window->clickBox(box);
-        EXPECT_EQ(ParseNoteText(storedNoteText()).message.note, Note);
+        EXPECT_EQ(ParseNoteText(stored()).message.note, Note);
     }
     window->clickButton(QStringLiteral("GetNew"));
     window->clickItem(list.topLevelItem(0));
@@ -209,7 +162,7 @@ TEST_F(RoundTrip, ByTheKeyboardAlone)
     ASSERT_EQ(focused(), window->chMsg[7]);
     press(Qt::Key_Space);
     EXPECT_TRUE(window->chMsg[7]->isChecked());
-    EXPECT_TRUE(storedNoteText().contains(QStringLiteral("\t\t[0257]\r\n")));
+    EXPECT_TRUE(stored().contains(QStringLiteral("\t\t[0257]\r\n")));
 
     press(Qt::Key_G, Qt::ControlModifier);
     press(Qt::Key_P, Qt::AltModifier);

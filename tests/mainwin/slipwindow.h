@@ -86,12 +86,24 @@ protected:
         window = std::make_unique<SlipWindow>();
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     void TearDown() override
     {
         window.reset();
         OfficeFixture::TearDown();
+    }
+
+    // The note text of the only phone message in Bob's mail store.
+    QString stored()
+    {
+        MapiMessages &set = bobElsewhere().messages;
+        if (set.MsgCount() != 1) {
+            ADD_FAILURE() << set.MsgCount() << " phone messages in the store";
+            return {};
+        }
+        set.SetMsgIndex(0);
+        return set.MsgNoteText();
     }
 
     // The phone messages in Ann's inbox: subject and note text of each.

@@ -58,17 +58,6 @@ protected:
         return window->lvMsgs->ItemByKey(idOf(subject));
     }
     void open(QTreeWidgetItem *item) { window->clickItem(item); }
-    // The note text of the only phone message in Bob's mail store.
-    QString stored()
-    {
-        MapiMessages &set = bobElsewhere().messages;
-        if (set.MsgCount() != 1) {
-            ADD_FAILURE() << set.MsgCount() << " messages in the store";
-            return {};
-        }
-        set.SetMsgIndex(0);
-        return set.MsgNoteText();
-    }
     // What the slip shows as a phone message.
     PhoneMessage shown() const
     {
