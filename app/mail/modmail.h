@@ -40,6 +40,9 @@ QString GetNoteText(const QString &id);
 // Stores subject and note text in place of that message of the last fetch; false (after a box)
 // when it is not there or cannot be saved.
 bool fMAPISaveMessage(const QString &id, const QString &subject, const QString &noteText);
+// The identifier that message of the last fetch has after it was saved back: the mail store may
+// give a saved message a new one. The identifier itself when the message was not saved.
+QString SavedMessageID(const QString &id);
 // Deletes that message of the last fetch from the mail system; false when the fetch did not
 // bring it (nothing shown) or it cannot be deleted (after a box).
 bool fMAPIDeleteMessage(const QString &id);

@@ -41,6 +41,11 @@ bool fMAPISaveMessage(const QString &id, const QString &subject, const QString &
     }
 }
 
+QString SavedMessageID(const QString &id)
+{
+    return MailSession::shared().MAPIMessages1.SavedID(id);
+}
+
 bool fMAPIDeleteMessage(const QString &id)
 {
     MapiMessages &set = MailSession::shared().MAPIMessages1;

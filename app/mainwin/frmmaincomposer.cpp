@@ -15,6 +15,7 @@
 #include "mail/mapi/mailerror.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
+#include "mainwin/listview.h"
 #include "phonemsg/notetext.h"
 #include "platform/apperror.h"
 #include "platform/messagebox.h"
@@ -237,7 +238,13 @@ void frmMain::pSave()
     }
     const PhoneMessage message = SlipMessage(Tag(tbMsg[1]), Tag(lblReceiptStatus));
     SaveInboxMessage(MessageID, BuildPhoneSubject(message), BuildNoteText(message));
+    // The slip and the list's selection stay with the message, which the mail store may have
+    // given a new identifier.
+    const bool selected = GetSelectedMsgKey() == MessageID;
+    MessageID = SavedMessageID(MessageID);
     FetchPhoneMessages(true, std::nullopt);
+    if (QTreeWidgetItem *item = selected ? lvMsgs->ItemByKey(MessageID) : nullptr)
+        lvMsgs->setCurrentItem(item);
 }
 
 // ---- The action and follow-up boxes ----

@@ -64,7 +64,7 @@ public:
             throw MailError(*record().sendFails, QStringLiteral("The mail system did not take the message"));
         m_office->send(message);
     }
-    void save(const QString &id, const OutgoingMessage &message) override { m_office->save(id, message); }
+    QString save(const QString &id, const OutgoingMessage &message) override { return m_office->save(id, message); }
     void remove(const QString &id) override { m_office->remove(id); }
     QList<AddressEntry> addressBook() override { return m_office->addressBook(); }
 

@@ -206,7 +206,7 @@ TEST_P(RoundTrip, ReadingTheNoteTextMarksTheMessageReadInTheStore)
 }
 
 // A saved message is a new file under a new identifier (message files are never changed in
-// place); the next fetch, which every save is followed by, finds it whole.
+// place); the next fetch finds it whole, and the set that saved it knows it meanwhile.
 TEST_P(RoundTrip, CopyAndSaveInPlaceStoreTheNewSubjectAndBodyUnderANewIdentifier)
 {
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("old"), Phone);
@@ -232,6 +232,11 @@ TEST_P(RoundTrip, CopyAndSaveInPlaceStoreTheNewSubjectAndBodyUnderANewIdentifier
     watcher.Fetch();
     ASSERT_EQ(watcher.MsgCount(), 1);
     EXPECT_NE(watcher.MsgID(), id);
+    // The set that saved it knows the new identifier without fetching again.
+    EXPECT_EQ(bob->messages.SavedID(id), watcher.MsgID());
+    bob->messages.SetMsgIndex(0);
+    EXPECT_EQ(bob->messages.MsgID(), watcher.MsgID());
+    EXPECT_EQ(bob->messages.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
     EXPECT_EQ(watcher.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
     EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody"));
     EXPECT_EQ(watcher.MsgOrigDisplayName(), QStringLiteral("Ann Lee"));

@@ -188,15 +188,22 @@ TEST_F(Viewer, TheReturnReceiptIsShownAndSentWhenOwed)
 TEST_F(Viewer, AFollowUpBoxSavesAtOnceButNotWhileTheSlipIsFilled)
 {
     open(receive(BuildNoteText(Example())));
-    window->clickBox(8);
     PhoneMessage expected = Example();
-    expected.actions.set(8);
-    EXPECT_EQ(stored(), BuildNoteText(expected));
-    EXPECT_EQ(window->MessageID, idOf(Subject));
-    EXPECT_TRUE(window->chMsg[8]->font().bold());
+    // The slip and the selection follow the message from save to save, whatever identifier the
+    // mail store gives it.
+    for (int box : {8, 6, 9, 6}) {
+        SCOPED_TRACE(box);
+        window->clickBox(box);
+        expected.actions.flip(box);
+        EXPECT_EQ(stored(), BuildNoteText(expected));
+        EXPECT_EQ(window->MessageID, idOf(Subject));
+        EXPECT_EQ(window->GetSelectedMsgKey(), window->MessageID);
+        EXPECT_EQ(window->chMsg[box]->font().bold(), expected.actions[box]);
+    }
+    EXPECT_TRUE(scope.boxes().asked.empty());
 
     window->FillingSlip = true;
-    window->chMsg[9]->setChecked(true);
+    window->chMsg[7]->setChecked(true);
     window->FillingSlip = false;
     EXPECT_EQ(stored(), BuildNoteText(expected)) << "a box ticked while the slip is filled saves nothing";
     EXPECT_TRUE(scope.boxes().asked.empty());

@@ -59,8 +59,10 @@ public:
     // The body of a stored message; marks it read in the store.
     virtual QString readNoteText(const QString &id) = 0;
     virtual void send(const OutgoingMessage &message) = 0;
-    // Stores subject and note text in place of the stored message with that identifier.
-    virtual void save(const QString &id, const OutgoingMessage &message) = 0;
+    // Stores subject and note text in place of the stored message with that identifier; gives
+    // the identifier the saved message has now (the store may give it a new one), or the empty
+    // text when the store cannot tell.
+    virtual QString save(const QString &id, const OutgoingMessage &message) = 0;
     virtual void remove(const QString &id) = 0;
 
     virtual QList<AddressEntry> addressBook() = 0;

@@ -35,6 +35,7 @@ MapiMessages::Composed &MapiMessages::composing()
 void MapiMessages::Fetch()
 {
     m_fetched = backend()->fetch(m_fetchMsgType);
+    m_savedAs.clear();
     m_msgIndex = m_fetched.isEmpty() ? -1 : 0;
 }
 
@@ -148,11 +149,32 @@ void MapiMessages::Save()
 {
     if (m_msgIndex != -1 || !m_compose.copiedFrom)
         Fail(QStringLiteral("Only a message copied from the inbox can be saved"));
-    backend()->save(*m_compose.copiedFrom, m_compose);
+    const QString stored = *m_compose.copiedFrom;
+    const QString saved = backend()->save(stored, m_compose);
     for (MessageHeader &header : m_fetched) {
-        if (header.id == *m_compose.copiedFrom)
-            header.subject = m_compose.subject;
+        if (header.id != stored)
+            continue;
+        header.subject = m_compose.subject;
+        if (!saved.isEmpty())
+            header.id = saved;
     }
+    if (!saved.isEmpty() && saved != stored) {
+        m_savedAs.insert(stored, saved);
+        m_compose.copiedFrom = saved;
+    }
+}
+
+QString MapiMessages::SavedID(const QString &id) const
+{
+    QString current = id;
+    // Each save adds one step; a message saved again moves on from its last identifier.
+    for (qsizetype steps = 0; steps < m_savedAs.size(); ++steps) {
+        const auto next = m_savedAs.constFind(current);
+        if (next == m_savedAs.constEnd())
+            break;
+        current = *next;
+    }
+    return current;
 }
 
 void MapiMessages::Send(bool showDialog)
