@@ -5,6 +5,7 @@
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "startup/shutdown.h"
 #include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
 #include "tools/phonedialer.h"
@@ -12,9 +13,9 @@
 #include "tools/recipientlist.h"
 
 void frmMain::ForwardMessage() {}
-void frmMain::DoMailCommand(const QString &) {}
 void frmMain::NotifyNewMessages() {}
 void frmMain::CheckReturnReceipts() {}
+void frmMain::CheckDatabases() {}
 
 void frmMain::ShowRecipientsForm()
 {
@@ -45,12 +46,7 @@ void frmMain::PollTimer() {}
 
 void frmMain::ShutDown()
 {
-    // Unloading the window comes back here: one shut-down only.
-    if (m_shuttingDown)
-        return;
-    m_shuttingDown = true;
-    close();
-    QCoreApplication::quit();
+    ::ShutDown();
 }
 
 void frmMain::ShowPreferencesForm()

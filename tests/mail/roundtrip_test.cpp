@@ -206,7 +206,7 @@ TEST_P(RoundTrip, ReadingTheNoteTextMarksTheMessageReadInTheStore)
 }
 
 // A saved message is a new file under a new identifier (message files are never changed in
-// place); the next fetch finds it whole, and the set that saved it knows it meanwhile.
+// place); the next fetch, which every save is followed by, finds it whole.
 TEST_P(RoundTrip, CopyAndSaveInPlaceStoreTheNewSubjectAndBodyUnderANewIdentifier)
 {
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("old"), Phone);
@@ -227,16 +227,24 @@ TEST_P(RoundTrip, CopyAndSaveInPlaceStoreTheNewSubjectAndBodyUnderANewIdentifier
     bob->messages.SetMsgNoteText(QStringLiteral("new\r\nbody"));
     bob->messages.Save();
 
+    // The set that saved follows the message to its new identifier until its next fetch, so
+    // the saved message can be read and saved again at once.
+    bob->messages.SetMsgIndex(0);
+    const QString savedId = bob->messages.MsgID();
+    EXPECT_NE(savedId, id);
+    EXPECT_EQ(bob->messages.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
+    EXPECT_EQ(bob->messages.MsgNoteText(), QStringLiteral("new\r\nbody"));
+    bob->messages.Copy();
+    bob->messages.Save();
+    bob->messages.SetMsgIndex(0);
+    EXPECT_NE(bob->messages.MsgID(), savedId) << "a second save before any fetch";
+
     watcher.SetMsgIndex(0);
     EXPECT_THROW(watcher.MsgNoteText(), MailError) << "the old identifier names nothing now";
     watcher.Fetch();
     ASSERT_EQ(watcher.MsgCount(), 1);
     EXPECT_NE(watcher.MsgID(), id);
-    // The set that saved it knows the new identifier without fetching again.
-    EXPECT_EQ(bob->messages.SavedID(id), watcher.MsgID());
-    bob->messages.SetMsgIndex(0);
-    EXPECT_EQ(bob->messages.MsgID(), watcher.MsgID());
-    EXPECT_EQ(bob->messages.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
+    EXPECT_EQ(bob->messages.SavedID(id), watcher.MsgID()) << "the set that saved tells what the first identifier became, through both saves";
     EXPECT_EQ(watcher.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
     EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody"));
     EXPECT_EQ(watcher.MsgOrigDisplayName(), QStringLiteral("Ann Lee"));

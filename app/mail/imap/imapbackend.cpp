@@ -463,11 +463,6 @@ void ImapBackend::send(const OutgoingMessage &message)
 
 QString ImapBackend::save(const QString &id, const OutgoingMessage &message)
 {
-    return saveInPlace(id, message);
-}
-
-QString ImapBackend::saveInPlace(const QString &id, const OutgoingMessage &message)
-{
     QString newId;
     withInbox([&](QDeadlineTimer deadline) {
         const quint64 uid = uidOf(id);

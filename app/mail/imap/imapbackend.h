@@ -52,9 +52,6 @@ public:
     QList<AddressEntry> addressBook() override;
     AddressEntry resolve(const QString &name) override;
 
-    // Save in place, giving the identifier of the new version.
-    QString saveInPlace(const QString &id, const OutgoingMessage &message);
-
 private:
     struct Cached {
         MessageHeader header;     // the read flag as of the last fetch

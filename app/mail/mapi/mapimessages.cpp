@@ -149,19 +149,18 @@ void MapiMessages::Save()
 {
     if (m_msgIndex != -1 || !m_compose.copiedFrom)
         Fail(QStringLiteral("Only a message copied from the inbox can be saved"));
-    const QString stored = *m_compose.copiedFrom;
-    const QString saved = backend()->save(stored, m_compose);
+    const QString saved = backend()->save(*m_compose.copiedFrom, m_compose);
+    // The fetched list and the buffer follow the message to its new identifier, so that what
+    // was fetched can still be read and saved again before the next fetch.
     for (MessageHeader &header : m_fetched) {
-        if (header.id != stored)
-            continue;
-        header.subject = m_compose.subject;
-        if (!saved.isEmpty())
+        if (header.id == *m_compose.copiedFrom) {
             header.id = saved;
+            header.subject = m_compose.subject;
+        }
     }
-    if (!saved.isEmpty() && saved != stored) {
-        m_savedAs.insert(stored, saved);
-        m_compose.copiedFrom = saved;
-    }
+    if (saved != *m_compose.copiedFrom)
+        m_savedAs.insert(*m_compose.copiedFrom, saved);
+    m_compose.copiedFrom = saved;
 }
 
 QString MapiMessages::SavedID(const QString &id) const
