@@ -12,13 +12,13 @@
 class ListView;
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class QKeyEvent;
 class QTabWidget;
 class QTimer;
 class QToolBar;

@@ -35,19 +35,6 @@ NoteTextState &state()
     return s;
 }
 
-// Where a label stands: the first time it begins a line, else the first time anywhere. The
-// builder puts every label at the start of a line, so a field that holds a label's text (a
-// company called "The PHONE: Shop") no longer hides the field the label starts.
-qsizetype findLabel(const QString &text, const QString &label)
-{
-    if (text.startsWith(label))
-        return 0;
-    const qsizetype atLineStart = text.indexOf(CRLF + label);
-    if (atLineStart >= 0)
-        return atLineStart + CRLF.size();
-    return text.indexOf(label);
-}
-
 struct Trailer {
     QString logId;
     bool receiptRequested = false;
@@ -84,7 +71,7 @@ bool hasNoteTextLabel(const QString &text, const QStringList &labels)
 std::bitset<10> readActions(const QString &text)
 {
     std::bitset<10> actions;
-    const qsizetype label = findLabel(text, QStringLiteral("ACTION:"));
+    const qsizetype label = FindLabel(text, QStringLiteral("ACTION:"));
     if (label < 0)
         return actions;
     const qsizetype open = text.indexOf(QLatin1Char('['), label);
@@ -162,14 +149,13 @@ NoteReading ParseNoteText(const QString &text)
     m.company = LabelLineValue(text, labels[5]);
     m.phone = LabelLineValue(text, labels[6]);
 
-    const qsizetype noteLabel = findLabel(text, labels[7]);
+    const qsizetype noteLabel = FindLabel(text, labels[7]);
     if (noteLabel < 0 && !hasNoteTextLabel(text, labels)) {
         // A body that is no note text at all is shown, and saved back, as the note.
         m.note = text;
     } else if (noteLabel >= 0) {
         const QString rest = StripLeading(text.mid(noteLabel + labels[7].size()), TAB);
-        // The builder writes the trailer last: a note that holds "[[" keeps it.
-        const qsizetype open = rest.lastIndexOf(QLatin1String("[["));
+        const qsizetype open = FindTrailer(rest);
         if (open < 0) {
             m.note = rest;
         } else {
@@ -187,9 +173,26 @@ NoteReading ParseNoteText(const QString &text)
     return reading;
 }
 
+qsizetype FindLabel(const QString &text, const QString &label)
+{
+    // The builder puts every label at the start of a line, so a field that holds a label's
+    // text (a company called "The PHONE: Shop") does not hide the field the label starts.
+    if (text.startsWith(label))
+        return 0;
+    const qsizetype atLineStart = text.indexOf(CRLF + label);
+    if (atLineStart >= 0)
+        return atLineStart + CRLF.size();
+    return text.indexOf(label);
+}
+
+qsizetype FindTrailer(const QString &note)
+{
+    return note.lastIndexOf(QLatin1String("[["));
+}
+
 QString LabelLineValue(const QString &text, const QString &label)
 {
-    const qsizetype at = findLabel(text, label);
+    const qsizetype at = FindLabel(text, label);
     if (at < 0)
         return {};
     const qsizetype from = at + label.size();
