@@ -44,6 +44,27 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// Gives the box the font, or the first of its slightly condensed and then smaller forms in which
+// the caption stays whole in the box's place: bold is wider, and the places are not moved.
+void FitTickedCaption(QCheckBox *box, QFont font)
+{
+    const auto fits = [box](const QFont &form) {
+        box->setFont(form);
+        return box->sizeHint().width() <= box->width();
+    };
+    for (int stretch : {int(QFont::Unstretched), 93, int(QFont::SemiCondensed)}) {
+        font.setStretch(stretch);
+        if (fits(font))
+            return;
+    }
+    const qreal points = font.pointSizeF();
+    for (qreal size = points - 0.25; size >= points * 0.85; size -= 0.25) {
+        font.setPointSizeF(size);
+        if (fits(font))
+            return;
+    }
+}
+
 // A switch of the settings that cannot be read counts as off.
 bool SettingOn(bool (Settings::*get)() const)
 {
@@ -253,24 +274,25 @@ void frmMain::ShowTickedLook(int index)
 {
     QCheckBox *box = chMsg[index];
     const bool ticked = box->isChecked();
-    QFont font = box->font();
-    QPalette palette = box->palette();
+    // The slip's own font, in which the boxes were placed.
+    QFont look = font();
     if (index == Action::Urgent) {
+        QPalette palette = box->palette();
         if (ticked) {
-            font.setPointSizeF(UrgentPoints);
+            look.setPointSizeF(UrgentPoints);
             palette.setColor(QPalette::WindowText, UrgentColour);
             palette.setColor(QPalette::ButtonText, UrgentColour);
         } else {
             const QCheckBox *stoppedBy = chMsg[Action::StoppedBy];
-            font.setPointSizeF(stoppedBy->font().pointSizeF());
+            look.setPointSizeF(stoppedBy->font().pointSizeF());
             palette.setColor(QPalette::WindowText, stoppedBy->palette().color(QPalette::WindowText));
             palette.setColor(QPalette::ButtonText, stoppedBy->palette().color(QPalette::ButtonText));
         }
+        box->setPalette(palette);
         SetBorderPicture(ticked ? 2 : 1);
     }
-    font.setBold(ticked);
-    box->setFont(font);
-    box->setPalette(palette);
+    look.setBold(ticked);
+    FitTickedCaption(box, look);
 }
 
 void frmMain::ActionBoxClick(int index)

@@ -117,6 +117,26 @@ TEST_F(Composer, TickedBoxesAreBoldAndUrgentHasItsOwnLook)
     EXPECT_TRUE(scope.boxes().asked.empty()) << "action boxes save nothing";
 }
 
+TEST_F(Composer, EveryTickedCaptionStaysWholeInItsPlace)
+{
+    window->FillingSlip = true;
+    for (int i = 6; i <= 9; ++i)
+        window->chMsg[i]->setEnabled(true);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(window->chMsg[i]->text().toStdString());
+        QCheckBox *box = window->chMsg[i];
+        const QRect place = box->geometry();
+        box->setChecked(true);
+        EXPECT_TRUE(box->font().bold());
+        EXPECT_LE(box->sizeHint().width(), box->width()) << "bold needs " << box->sizeHint().width();
+        EXPECT_EQ(box->geometry(), place) << "the slip's layout does not move";
+        box->setChecked(false);
+        EXPECT_LE(box->sizeHint().width(), box->width());
+        EXPECT_EQ(box->font().stretch(), QFont::Unstretched) << "unticked, the box has its own font again";
+    }
+    window->FillingSlip = false;
+}
+
 TEST_F(Composer, TheReceiptBoxFollowsLoggingAndTheReceiptSetting)
 {
     const struct {

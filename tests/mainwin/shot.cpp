@@ -114,7 +114,9 @@ bool ShootSlips(frmMain &window, const QString &folder)
         window.SetSlipText(box, QString::fromUtf8(text));
     QApplication::processEvents();
     bool ok = Save(&window, folder + QStringLiteral("/composed.png"));
-    window.chMsg[5]->setChecked(true);
+    // The widest captions, bold: Returned Call and Will Call Back.
+    for (int box : {1, 3, 5})
+        window.chMsg[box]->setChecked(true);
     QApplication::processEvents();
     ok = Save(&window, folder + QStringLiteral("/composed-urgent.png")) && ok;
 
@@ -131,6 +133,7 @@ bool ShootSlips(frmMain &window, const QString &folder)
     }
     window.lvMsgs->setCurrentItem(window.lvMsgs->topLevelItem(0));
     window.OpenSelectedMessage();
+    window.chMsg[6]->setChecked(true);
     window.chMsg[7]->setChecked(true);
     QApplication::processEvents();
     ok = Save(&window, folder + QStringLiteral("/opened.png")) && ok;
