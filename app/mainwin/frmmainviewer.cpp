@@ -59,12 +59,8 @@ void frmMain::OpenSelectedMessage()
 {
     if (PendingListBusy)
         return;
-    const QList<QTreeWidgetItem *> selection = lvMsgs->selectedItems();
-    QTreeWidgetItem *selected = nullptr;
-    for (int i = 0; i < lvMsgs->topLevelItemCount() && !selected; ++i) {
-        if (selection.contains(lvMsgs->topLevelItem(i)))
-            selected = lvMsgs->topLevelItem(i);
-    }
+    const QString key = GetSelectedMsgKey();
+    QTreeWidgetItem *selected = key.isEmpty() ? nullptr : lvMsgs->ItemByKey(key);
     // An unread entry (1, or 2 when urgent) is opened for the first time in this list.
     bool firstOpening = false;
     if (selected) {
@@ -74,7 +70,6 @@ void frmMain::OpenSelectedMessage()
             firstOpening = true;
         }
     }
-    const QString key = GetSelectedMsgKey();
     ClearMessageText();
     if (!selected)
         return;
