@@ -2,6 +2,7 @@
 // of Timer1 driven by a clock of the test's, the sound and the pop-up as the settings say,
 // and the watch on the inbox that fetches a delivery at once.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
+#include "phonemsg/notetext.h"
 #include "officefixture.h"
 #include "platform/twips.h"
 #include "qtprint.h"
@@ -386,6 +388,36 @@ TEST_F(Alerts, ADeliveryWhileADialogIsOpenIsFetchedOnceItHasClosed)
     EXPECT_EQ(callsWhileOpen, QStringList());
     ASSERT_TRUE(WaitFor([&] { return listed() == 1; }));
     EXPECT_EQ(window->calls, OnePoll);
+}
+
+TEST_F(Alerts, TheFetchesThatReadingAndSavingAMessageCauseLeaveTheSlipWithIt)
+{
+    window->ApplyAlertSwitches();
+    PhoneMessage sent;
+    sent.caller = QStringLiteral("Dana Ruiz");
+    sent.phone = QStringLiteral("555-0142");
+    sent.note = QStringLiteral("Needs the quote");
+    send(BuildPhoneSubject(sent), BuildNoteText(sent));
+    ASSERT_TRUE(WaitFor([&] { return listed() == 1; }));
+
+    // Opening marks it read, a follow-up box saves it under a new name: the inbox changes twice.
+    window->lvMsgs->setCurrentItem(window->lvMsgs->topLevelItem(0));
+    window->ItemClick();
+    ASSERT_EQ(window->SlipText(4), sent.caller);
+    QTest::qWait(InboxWatcher::MostWaitMs * 2);
+    QTest::mouseClick(window->chMsg[Action::FollowUpReturnedCall], Qt::LeftButton, {},
+                      QPoint(8, window->chMsg[Action::FollowUpReturnedCall]->height() / 2));
+    QTest::qWait(InboxWatcher::MostWaitMs * 2);
+
+    EXPECT_GE(window->calls.count(OnePoll.first()), 2) << "the changes were fetched";
+    EXPECT_EQ(window->SlipText(4), sent.caller);
+    ASSERT_EQ(listed(), 1);
+    EXPECT_EQ(window->GetSelectedMsgKey(), window->MessageID);
+    EXPECT_EQ(FindInboxMessage(window->MessageID)->ID(), window->MessageID);
+    EXPECT_TRUE(ParseNoteText(GetNoteText(window->MessageID)).message.actions.test(Action::FollowUpReturnedCall));
+    EXPECT_EQ(pendingPanel(), QStringLiteral("1 Pending Messages, 0 Unread"));
+    EXPECT_EQ(popupText(), QStringLiteral("You have 1 new phone message(s)")) << "no second alert";
+    EXPECT_TRUE(boxes.boxes().asked.empty());
 }
 
 TEST_F(Alerts, WithWatchInboxOffADeliveryWaitsForThePoll)
