@@ -19,17 +19,6 @@ namespace {
 
 const QString Phone = QString::fromUtf16(PhoneMessageClass);
 
-bool WaitFor(const std::function<bool()> &condition, int ms = 30000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 // What a watch has told so far.
 struct Told {
     int changes = 0;
@@ -56,7 +45,7 @@ TEST_P(WatchEveryBackend, ADeliveryAndTheUsersOwnReadingAreToldAsTheyHappen)
 
     SendTo(ann.messages, {world->mailboxOf(QStringLiteral("bob"))}, QStringLiteral("PHONE: Ann Lee\t555-1234"),
            QStringLiteral("Please call."), Phone);
-    ASSERT_TRUE(WaitFor([&] { return told.changes > 0; })) << "the delivery was not told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.changes > 0; }, 20000)) << "the delivery was not told";
 
     const int beforeReading = told.changes;
     bob.messages.SetFetchMsgType(Phone);
@@ -64,7 +53,7 @@ TEST_P(WatchEveryBackend, ADeliveryAndTheUsersOwnReadingAreToldAsTheyHappen)
     ASSERT_EQ(bob.messages.MsgCount(), 1);
     bob.messages.SetMsgIndex(0);
     bob.messages.MsgNoteText();
-    EXPECT_TRUE(WaitFor([&] { return told.changes > beforeReading; })) << "the read flag was not told";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told.changes > beforeReading; }, 20000)) << "the read flag was not told";
     EXPECT_EQ(told.lost, 0);
 }
 
@@ -122,7 +111,7 @@ TEST_F(ImapWatchFaults, IdleIsRenewedAndChangesAndAGoodbyeAreTold)
     const auto watch = ImapIdleWatch::Start(Account(server.port()), QString::fromUtf8(Password), told.calls(),
                                             std::chrono::milliseconds(100));
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return told.lost > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.lost > 0; }, 20000));
     EXPECT_GE(told.changes, 2) << "the new message and the expunged one";
     EXPECT_EQ(told.lost, 1);
     EXPECT_TRUE(server.finish());
@@ -146,7 +135,7 @@ TEST_F(ImapWatchFaults, EachWayAnIdleFailsEndsTheWatchOnce)
         const auto watch = ImapIdleWatch::Start(Account(server.port()), QString::fromUtf8(Password), told.calls(),
                                                 std::chrono::milliseconds(100));
         ASSERT_NE(watch, nullptr) << row.what;
-        EXPECT_TRUE(WaitFor([&] { return told.lost > 0; })) << row.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return told.lost > 0; }, 20000)) << row.what;
         QTest::qWait(300);
         EXPECT_EQ(told.lost, 1) << row.what;
         EXPECT_EQ(server.problems(), QStringList()) << row.what;

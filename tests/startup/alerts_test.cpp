@@ -3,111 +3,25 @@
 // and the watch on the inbox that fetches a delivery at once.
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QFileSystemWatcher>
-#include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <utility>
 
-#include "mail/inboxwatcher.h"
-#include "mainwin/frmmain.h"
-#include "mainwin/listview.h"
-#include "mainwin/statuspanels.h"
+#include "alertsfixture.h"
 #include "phonemsg/notetext.h"
-#include "officefixture.h"
 #include "platform/twips.h"
 #include "qtprint.h"
-#include "scriptedmessagebox.h"
-#include "scriptedsound.h"
 #include "settings/settings.h"
-#include "startup/frmnotify.h"
-#include "startup/notifications.h"
 
 namespace {
 
-// The main window, with the poll's two steps written down as they run.
-class AlertsMain : public frmMain
-{
-public:
-    QStringList calls;
-    void FetchPhoneMessages(bool force, std::optional<bool> quiet) override
-    {
-        calls << QStringLiteral("FetchPhoneMessages(%1,%2)")
-                     .arg(force ? QStringLiteral("force") : QStringLiteral("no force"),
-                          quiet ? QStringLiteral("quiet") : QStringLiteral("no quiet flag"));
-        frmMain::FetchPhoneMessages(force, quiet);
-    }
-    void CheckReturnReceipts() override
-    {
-        calls << QStringLiteral("CheckReturnReceipts");
-        frmMain::CheckReturnReceipts();
-    }
-    int fetches() const { return calls.filter(QStringLiteral("FetchPhoneMessages")).size(); }
-};
-
-const QStringList OnePoll{QStringLiteral("FetchPhoneMessages(no force,no quiet flag)"), QStringLiteral("CheckReturnReceipts")};
-
-// Runs the event loop until the condition holds; false when it did not within the time.
-bool WaitFor(const std::function<bool()> &condition, int ms = 20000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-class Alerts : public OfficeFixture
+class Alerts : public AlertsFixture
 {
 protected:
-    void SetUp() override
-    {
-        OfficeFixture::SetUp();
-        ASSERT_TRUE(LogonMail());
-        window = newWindow();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SignOffMail();
-        OfficeFixture::TearDown();
-    }
-
-    // A main window as the start-up leaves it: loaded, shown, the inbox fetched quietly.
-    std::unique_ptr<AlertsMain> newWindow()
-    {
-        auto made = std::make_unique<AlertsMain>();
-        made->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.get()));
-        made->FetchPhoneMessages(true, true);
-        made->calls.clear();
-        return made;
-    }
-
-    // The clock of Timer1: each minute that passes is one tick of its 60-second interval.
-    void minutesPass(int minutes)
-    {
-        ASSERT_TRUE(window->Timer1->isActive());
-        ASSERT_EQ(window->Timer1->interval(), 60000);
-        for (int i = 0; i < minutes; ++i)
-            window->PollTimer();
-    }
-
-    frmNotify *popup() const { return window->Alerts().Popup(); }
-    QString popupText() const { return popup() ? popup()->Label1->text() : QString(); }
-    int listed() const { return window->lvMsgs->topLevelItemCount(); }
-    QString pendingPanel() const { return window->StatusBar1->PanelText(QStringLiteral("Pending")); }
     QString soundFile(const QString &name, bool make)
     {
         const QString path = QDir(postOffice).filePath(QStringLiteral("../") + name);
@@ -118,18 +32,6 @@ protected:
         }
         return QDir::cleanPath(path);
     }
-    // Another copy of the program, on another machine, delivers into Bob's inbox.
-    void deliverFromAnotherProcess(int count, const QString &tag)
-    {
-        QProcess helper;
-        helper.setProcessChannelMode(QProcess::MergedChannels);
-        helper.start(QStringLiteral(DELIVER_HELPER), {postOffice, QStringLiteral("bob"), QString::number(count), tag});
-        ASSERT_TRUE(helper.waitForFinished(60000) && helper.exitCode() == 0) << helper.readAll().constData();
-    }
-
-    ScriptedBoxesScope boxes;
-    ScriptedSoundScope sound;
-    std::unique_ptr<AlertsMain> window;
 };
 
 TEST_F(Alerts, TheTickPollsEveryPollMinutesAndChecksReceiptsAfterEachPoll)
@@ -299,7 +201,7 @@ TEST_F(Alerts, EnterGoesToRingwellRestoringItAndEscapeOnlyClosesThePopUp)
         QPointer<frmNotify> shown = popup();
         ASSERT_TRUE(shown);
         QTest::keyClick(shown, row.key);
-        EXPECT_TRUE(WaitFor([&] { return shown.isNull(); })) << "the pop-up is unloaded";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 20000)) << "the pop-up is unloaded";
         EXPECT_EQ(window->isMinimized(), !row.mainComesBack);
         EXPECT_TRUE(window->isVisible());
     }
@@ -339,7 +241,7 @@ TEST_F(Alerts, ATickThatComesWhileTheSoundPlaysIsHandledOnceItHasEnded)
 
     EXPECT_EQ(callsDuringSound, QStringList()) << "nothing runs until the sound has finished";
     EXPECT_EQ(popupText(), QStringLiteral("You have 1 new phone message(s)"));
-    ASSERT_TRUE(WaitFor([&] { return window->fetches() == 2; })) << "the tick waited for the sound";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->fetches() == 2; }, 20000)) << "the tick waited for the sound";
     EXPECT_EQ(window->calls, OnePoll + OnePoll);
     EXPECT_EQ(listed(), 2);
     EXPECT_EQ(popupText(), QStringLiteral("You have 2 new phone message(s)"));
@@ -351,7 +253,7 @@ TEST_F(Alerts, WatchingTheInboxFetchesADeliveryAtOnceWithoutATick)
     window->ApplyAlertSwitches();
     ASSERT_TRUE(window->Alerts().Watcher().Watching());
     deliverFromAnotherProcess(1, QStringLiteral("far"));
-    ASSERT_TRUE(WaitFor([&] { return listed() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 1; }, 20000));
     EXPECT_EQ(window->calls, OnePoll);
     EXPECT_EQ(popupText(), QStringLiteral("You have 1 new phone message(s)"));
     EXPECT_EQ(window->Alerts().PollCount(), 0) << "the poll tick keeps its own count";
@@ -366,8 +268,8 @@ TEST_F(Alerts, ABurstOfDeliveriesIsFetchedOnce)
         send(QStringLiteral("PHONE: Caller %1\t555").arg(i));
         RecordedMail::record().watch.changed();
     }
-    ASSERT_TRUE(WaitFor([&] { return listed() == 20; }));
-    QTest::qWait(InboxWatcher::MostWaitMs * 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 20; }, 20000));
+    settle();
     EXPECT_EQ(window->calls, OnePoll);
     EXPECT_EQ(popupText(), QStringLiteral("You have 20 new phone message(s)"));
 }
@@ -386,7 +288,7 @@ TEST_F(Alerts, ADeliveryWhileADialogIsOpenIsFetchedOnceItHasClosed)
     });
     dialog.exec();
     EXPECT_EQ(callsWhileOpen, QStringList());
-    ASSERT_TRUE(WaitFor([&] { return listed() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 1; }, 20000));
     EXPECT_EQ(window->calls, OnePoll);
 }
 
@@ -398,16 +300,16 @@ TEST_F(Alerts, TheFetchesThatReadingAndSavingAMessageCauseLeaveTheSlipWithIt)
     sent.phone = QStringLiteral("555-0142");
     sent.note = QStringLiteral("Needs the quote");
     send(BuildPhoneSubject(sent), BuildNoteText(sent));
-    ASSERT_TRUE(WaitFor([&] { return listed() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 1; }, 20000));
 
     // Opening marks it read, a follow-up box saves it under a new name: the inbox changes twice.
     window->lvMsgs->setCurrentItem(window->lvMsgs->topLevelItem(0));
     window->ItemClick();
     ASSERT_EQ(window->SlipText(4), sent.caller);
-    QTest::qWait(InboxWatcher::MostWaitMs * 2);
+    settle();
     QTest::mouseClick(window->chMsg[Action::FollowUpReturnedCall], Qt::LeftButton, {},
                       QPoint(8, window->chMsg[Action::FollowUpReturnedCall]->height() / 2));
-    QTest::qWait(InboxWatcher::MostWaitMs * 2);
+    settle();
 
     EXPECT_GE(window->calls.count(OnePoll.first()), 2) << "the changes were fetched";
     EXPECT_EQ(window->SlipText(4), sent.caller);
@@ -433,8 +335,8 @@ TEST_F(Alerts, WithWatchInboxOffADeliveryWaitsForThePoll)
     bool delivered = false;
     QObject::connect(&seen, &QFileSystemWatcher::directoryChanged, [&] { delivered = true; });
     send(QStringLiteral("PHONE: Ann Lee\t555-1234"));
-    ASSERT_TRUE(WaitFor([&] { return delivered; }));
-    QTest::qWait(InboxWatcher::MostWaitMs * 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 20000));
+    settle();
     EXPECT_EQ(window->calls, QStringList());
 
     SetPollMinutes(1);
@@ -447,7 +349,7 @@ TEST_F(Alerts, AWatchThatStoppedIsSetUpAgainByTheNextPollThatFetches)
     window->ApplyAlertSwitches();
     const QString cur = bobsMaildir() + QStringLiteral("/cur");
     ASSERT_TRUE(QDir().rmdir(cur));
-    ASSERT_TRUE(WaitFor([&] { return !window->Alerts().Watcher().Watching(); })) << "a folder gone ends the watch";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Alerts().Watcher().Watching(); }, 20000)) << "a folder gone ends the watch";
 
     SetPollMinutes(1);
     minutesPass(1);
@@ -458,7 +360,7 @@ TEST_F(Alerts, AWatchThatStoppedIsSetUpAgainByTheNextPollThatFetches)
 
     window->calls.clear();
     send(QStringLiteral("PHONE: Ann Lee\t555-1234"));
-    ASSERT_TRUE(WaitFor([&] { return listed() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 1; }, 20000));
     EXPECT_EQ(window->calls, OnePoll);
 }
 

@@ -3,25 +3,13 @@
 // click on it does, and what happens where the desktop has no such service.
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
-#include <QLabel>
-#include <QProcess>
 #include <QPushButton>
-#include <QTest>
 
-#include <functional>
-
-#include "mail/inboxwatcher.h"
-#include "mainwin/frmmain.h"
-#include "officefixture.h"
+#include "alertsfixture.h"
 #include "platform/desktopnotify.h"
 #include "privatebus.h"
 #include "qtprint.h"
-#include "scriptedmessagebox.h"
-#include "scriptedsound.h"
 #include "settings/settings.h"
-#include "startup/frmnotify.h"
-#include "startup/notifications.h"
 
 namespace {
 
@@ -78,67 +66,28 @@ private:
     uint m_nextId = 41;
 };
 
-bool WaitFor(const std::function<bool()> &condition, int ms = 20000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-class DesktopAlerts : public OfficeFixture
+class DesktopAlerts : public AlertsFixture
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(bus.isValid()) << qPrintable(bus.error());
-        OfficeFixture::SetUp();
-        ASSERT_TRUE(LogonMail());
-        window = std::make_unique<frmMain>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->FetchPhoneMessages(true, true);
+        AlertsFixture::SetUp();
         window->ApplyAlertSwitches();
         ASSERT_TRUE(window->Alerts().Watcher().Watching());
     }
-    void TearDown() override
-    {
-        window.reset();
-        SignOffMail();
-        OfficeFixture::TearDown();
-    }
+    void deliverFromAnotherProcess(const QString &tag) { AlertsFixture::deliverFromAnotherProcess(1, tag); }
 
-    // Another user's copy of the program, on another machine, delivers into Bob's inbox.
-    void deliverFromAnotherProcess(const QString &tag)
-    {
-        QProcess helper;
-        helper.setProcessChannelMode(QProcess::MergedChannels);
-        helper.start(QStringLiteral(DELIVER_HELPER), {postOffice, QStringLiteral("bob"), QStringLiteral("1"), tag});
-        ASSERT_TRUE(helper.waitForFinished(60000) && helper.exitCode() == 0) << helper.readAll().constData();
-    }
-    QString popupText() const
-    {
-        frmNotify *popup = window->Alerts().Popup();
-        return popup ? popup->Label1->text() : QString();
-    }
-    // Lets a burst of changes settle and its fetch run: nothing more comes after that.
-    static void settle() { QTest::qWait(InboxWatcher::MostWaitMs * 2); }
-
+    // Before anything in the process uses the session bus.
     PrivateSessionBus bus;
     NotificationService service{bus.address()};
-    ScriptedBoxesScope boxes;
-    ScriptedSoundScope sound;
-    std::unique_ptr<frmMain> window;
 };
 
 TEST_F(DesktopAlerts, ADeliveryByAnotherUserRaisesExactlyOneNotificationWithThePopUpsText)
 {
     ASSERT_TRUE(service.start());
     deliverFromAnotherProcess(QStringLiteral("ann"));
-    ASSERT_TRUE(WaitFor([&] { return !service.notified.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.notified.isEmpty(); }, 20000));
     settle();
 
     ASSERT_EQ(service.notified.size(), 1);
@@ -156,29 +105,29 @@ TEST_F(DesktopAlerts, ClickingTheNotificationBringsTheMainWindowForwardAndPutsTh
     ASSERT_TRUE(service.start());
     window->showMinimized();
     deliverFromAnotherProcess(QStringLiteral("ann"));
-    ASSERT_TRUE(WaitFor([&] { return !service.notified.isEmpty(); }));
-    QPointer<frmNotify> popup = window->Alerts().Popup();
-    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.notified.isEmpty(); }, 20000));
+    QPointer<frmNotify> shown = popup();
+    ASSERT_TRUE(shown);
 
     service.click(41);
-    ASSERT_TRUE(WaitFor([&] { return !window->isMinimized(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized(); }, 20000));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(WaitFor([&] { return popup.isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 20000));
 }
 
 TEST_F(DesktopAlerts, ANewCountReplacesTheNotificationStillUpAndClosingThePopUpWithdrawsIt)
 {
     ASSERT_TRUE(service.start());
     deliverFromAnotherProcess(QStringLiteral("ann"));
-    ASSERT_TRUE(WaitFor([&] { return service.notified.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.notified.size() == 1; }, 20000));
     settle();
     deliverFromAnotherProcess(QStringLiteral("dana"));
-    ASSERT_TRUE(WaitFor([&] { return service.notified.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.notified.size() == 2; }, 20000));
     EXPECT_EQ(service.notified[1].replaces, 41u);
     EXPECT_EQ(service.notified[1].body, QStringLiteral("You have 2 new phone message(s)"));
 
-    QTest::mouseClick(window->Alerts().Popup()->cmdClose, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !service.closed.isEmpty(); }));
+    QTest::mouseClick(popup()->cmdClose, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.closed.isEmpty(); }, 20000));
     EXPECT_EQ(service.closed, QList<uint>{41});
 }
 
@@ -202,14 +151,14 @@ TEST_F(DesktopAlerts, WithTheSwitchOffOrNoServiceOnlyThePopUpShows)
         Settings::shared().SetDesktopNotify(row.switchOn);
         deliverFromAnotherProcess(QStringLiteral("caller%1").arg(delivered));
         ++delivered;
-        ASSERT_TRUE(WaitFor([&] { return popupText() == QStringLiteral("You have %1 new phone message(s)").arg(delivered); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popupText() == QStringLiteral("You have %1 new phone message(s)").arg(delivered); }, 20000));
         settle();
         EXPECT_TRUE(service.notified.isEmpty());
     }
     // A call that found no service leaves the next one free to go.
     Settings::shared().SetDesktopNotify(true);
     deliverFromAnotherProcess(QStringLiteral("last"));
-    ASSERT_TRUE(WaitFor([&] { return service.notified.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.notified.size() == 1; }, 20000));
     EXPECT_EQ(service.notified.first().body, QStringLiteral("You have 3 new phone message(s)"));
 }
 

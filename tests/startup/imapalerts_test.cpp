@@ -1,7 +1,6 @@
 // On the real mail servers (Dovecot and Postfix on 127.0.0.1): Bob's main window, watching
 // his INBOX through IDLE, lists a phone message from another user's copy and alerts as soon
 // as the server has it, without a poll or Get Messages.
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
@@ -65,9 +64,7 @@ TEST_F(ImapAlerts, ADeliveryThroughTheServerIsListedAndAlertedWithoutAPoll)
     annsCopy.closeWriteChannel();
     ASSERT_TRUE(annsCopy.waitForFinished(60000) && annsCopy.exitCode() == 0) << annsCopy.readAll().constData();
 
-    const QDeadlineTimer deadline(30000);
-    while (window->lvMsgs->topLevelItemCount() == 0 && !deadline.hasExpired())
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->lvMsgs->topLevelItemCount() > 0; }, 30000));
     ASSERT_EQ(window->lvMsgs->topLevelItemCount(), 1);
     ASSERT_NE(window->Alerts().Popup(), nullptr);
     EXPECT_EQ(window->Alerts().Popup()->Label1->text(), QStringLiteral("You have 1 new phone message(s)"));
