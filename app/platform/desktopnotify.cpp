@@ -30,6 +30,7 @@ void DesktopNotifier::notify(const QString &summary, const QString &body)
     // one replaces it once it has.
     if (m_waiting) {
         m_next = Text{summary, body};
+        m_withdrawn = false;
         return;
     }
     send(Text{summary, body});
@@ -42,6 +43,7 @@ void DesktopNotifier::send(const Text &text)
     call << QCoreApplication::applicationName() << m_id << QString() << text.summary << text.body
          << QStringList{QStringLiteral("default"), QStringLiteral("Go To Ringwell")} << QVariantMap() << -1;
     m_waiting = true;
+    m_withdrawn = false;
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
@@ -49,7 +51,9 @@ void DesktopNotifier::send(const Text &text)
         const QDBusPendingReply<uint> reply = *watcher;
         // No service: nothing is shown, and nothing is replaced later.
         m_id = reply.isValid() ? reply.value() : 0;
-        if (m_next) {
+        if (m_withdrawn) {
+            withdraw();
+        } else if (m_next) {
             const Text next = *m_next;
             m_next.reset();
             send(next);
@@ -60,6 +64,8 @@ void DesktopNotifier::send(const Text &text)
 void DesktopNotifier::withdraw()
 {
     m_next.reset();
+    // Taken away before the desktop has said which one it is: once it has.
+    m_withdrawn = m_waiting;
     if (!m_connected || m_id == 0)
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("CloseNotification"));

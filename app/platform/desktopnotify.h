@@ -41,5 +41,6 @@ private:
     bool m_connected = false;
     uint m_id = 0;           // the notification shown last, 0 for none
     bool m_waiting = false;  // for the desktop to give the id of the one sent
+    bool m_withdrawn = false;  // the one sent, while waiting for its id
     std::optional<Text> m_next;
 };

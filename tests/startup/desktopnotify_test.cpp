@@ -2,6 +2,7 @@
 // notification service that the test plays: what reaches the desktop for a delivery, what a
 // click on it does, and what happens where the desktop has no such service.
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QPushButton>
 
@@ -11,11 +12,13 @@
 #include "qtprint.h"
 #include "settings/settings.h"
 
+#include <utility>
+
 namespace {
 
 // The desktop's notification service on a connection of its own: it owns the service's name
 // on the bus and writes down each call.
-class NotificationService : public QObject
+class NotificationService : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -48,15 +51,28 @@ public:
         m_bus.send(signal);
     }
 
+    // Sends the answers held back while slow was true.
+    void answer()
+    {
+        for (const QDBusMessage &reply : std::exchange(m_held, {}))
+            m_bus.send(reply);
+    }
+
     QList<Call> notified;
     QList<uint> closed;
+    bool slow = false;  // answers only when told to
 
 public Q_SLOTS:
     uint Notify(const QString &app, uint replaces, const QString &, const QString &summary, const QString &body,
                 const QStringList &actions, const QVariantMap &, int)
     {
         notified.append({app, replaces, summary, body, actions});
-        return replaces ? replaces : m_nextId++;
+        const uint id = replaces ? replaces : m_nextId++;
+        if (slow) {
+            setDelayedReply(true);
+            m_held.append(message().createReply(id));
+        }
+        return id;
     }
     void CloseNotification(uint id) { closed.append(id); }
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
@@ -64,6 +80,7 @@ public Q_SLOTS:
 private:
     QDBusConnection m_bus;
     uint m_nextId = 41;
+    QList<QDBusMessage> m_held;
 };
 
 class DesktopAlerts : public AlertsFixture
@@ -127,6 +144,18 @@ TEST_F(DesktopAlerts, ANewCountReplacesTheNotificationStillUpAndClosingThePopUpW
     EXPECT_EQ(service.notified[1].body, QStringLiteral("You have 2 new phone message(s)"));
 
     QTest::mouseClick(popup()->cmdClose, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.closed.isEmpty(); }, 20000));
+    EXPECT_EQ(service.closed, QList<uint>{41});
+}
+
+TEST_F(DesktopAlerts, APopUpClosedBeforeTheDesktopAnsweredStillTakesTheNotificationAway)
+{
+    ASSERT_TRUE(service.start());
+    service.slow = true;
+    deliverFromAnotherProcess(QStringLiteral("ann"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.notified.isEmpty(); }, 20000));
+    popup()->reject();
+    service.answer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.closed.isEmpty(); }, 20000));
     EXPECT_EQ(service.closed, QList<uint>{41});
 }
