@@ -6,13 +6,13 @@
 #include <QDBusMessage>
 #include <QPushButton>
 
+#include <utility>
+
 #include "alertsfixture.h"
 #include "platform/desktopnotify.h"
 #include "privatebus.h"
 #include "qtprint.h"
 #include "settings/settings.h"
-
-#include <utility>
 
 namespace {
 
