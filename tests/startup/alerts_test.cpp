@@ -7,6 +7,7 @@
 #include <QFileSystemWatcher>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 
 #include <functional>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "phonemsg/notetext.h"
 #include "platform/twips.h"
 #include "qtprint.h"
+#include "settings/frmpreferences.h"
 #include "settings/settings.h"
 
 namespace {
@@ -326,8 +328,16 @@ TEST_F(Alerts, WithWatchInboxOffADeliveryWaitsForThePoll)
 {
     window->ApplyAlertSwitches();
     ASSERT_TRUE(window->Alerts().Watcher().Watching());
-    Settings::shared().SetWatchInbox(false);
-    window->ApplyAlertSwitches();
+    // Unticked in the preferences, the watch stops with the dialog's OK.
+    QTimer::singleShot(0, window.get(), [] {
+        auto *dialog = qobject_cast<frmPreferences *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->tabPreferences->setCurrentIndex(2);
+        QTest::mouseClick(dialog->chkWatchInbox, Qt::LeftButton, {}, QPoint(8, dialog->chkWatchInbox->height() / 2));
+        QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+    });
+    window->ShowPreferencesForm();
+    EXPECT_FALSE(Settings::shared().WatchInbox());
     EXPECT_FALSE(window->Alerts().Watcher().Watching());
 
     // The test's own watch on the folder sees the delivery; the program's would have by then.
