@@ -36,11 +36,6 @@ void frmMain::LoadRecipientList()
 }
 
 void frmMain::ShowDataOptionsForm() {}
-void frmMain::CloseLogView() {}
-void frmMain::ShowReceiptRequested() {}
-void frmMain::ShowMessageLog() {}
-void frmMain::ShowLoggedMessage() {}
-void frmMain::IgnoreReceipt() {}
 void frmMain::OpenCallerDatabase() {}
 void frmMain::CloseCallerDatabase() {}
 bool frmMain::CallerDbOpen() { return false; }
