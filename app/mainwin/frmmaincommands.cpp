@@ -18,8 +18,7 @@ void frmMain::DoMailCommand(const QString &) {}
 void frmMain::PrintCurrentMessage() {}
 void frmMain::PrintPendingMessages() {}
 void frmMain::DeleteSelectedMessage() {}
-void frmMain::ForceDelivery() {}
-void frmMain::FetchPhoneMessages(bool, std::optional<bool>) {}
+void frmMain::NotifyNewMessages() {}
 void frmMain::CheckReturnReceipts() {}
 void frmMain::DialPhoneNumber() {}
 
@@ -40,12 +39,6 @@ void frmMain::OpenCallerDatabase() {}
 void frmMain::CloseCallerDatabase() {}
 bool frmMain::CallerDbOpen() { return false; }
 void frmMain::PollTimer() {}
-
-void frmMain::CountInboxMessages(int &total, int &unread)
-{
-    total = 0;
-    unread = 0;
-}
 
 void frmMain::ShutDown()
 {
