@@ -41,3 +41,10 @@ bool fMAPISaveMessage(const QString &id, const QString &subject, const QString &
 // Deletes that message of the last fetch from the mail system; false when the fetch did not
 // bring it (nothing shown) or it cannot be deleted (after a box).
 bool fMAPIDeleteMessage(const QString &id);
+
+// Sends a return receipt for a phone message: subject the sender's log ID, to the sender named
+// by recipients; false (after a box) when it cannot be sent.
+bool SendReturnReceipt(const QString &subject, const QString &recipients);
+// Takes the receipts in the inbox, marks the log records they acknowledge and deletes those dealt
+// with; a failure is told in a box and the rest wait for the next check.
+void CheckReturnReceipts();

@@ -19,7 +19,6 @@ void frmMain::PrintCurrentMessage() {}
 void frmMain::PrintPendingMessages() {}
 void frmMain::DeleteSelectedMessage() {}
 void frmMain::NotifyNewMessages() {}
-void frmMain::CheckReturnReceipts() {}
 void frmMain::DialPhoneNumber() {}
 
 void frmMain::ShowRecipientsForm()

@@ -1,5 +1,5 @@
 // The main window's log tabs: the two views of the message log, a logged record on the slip,
-// and ignoring a missing receipt.
+// ignoring a missing receipt, and taking the receipts that came back.
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
@@ -10,6 +10,7 @@
 #include "data/jet/datacontrol.h"
 #include "data/jet/jeterror.h"
 #include "data/moddatalog.h"
+#include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "platform/messagebox.h"
 
@@ -114,4 +115,9 @@ void frmMain::IgnoreReceipt()
     QCoreApplication::processEvents();
     ClearMessage();
     ShowReceiptRequested();
+}
+
+void frmMain::CheckReturnReceipts()
+{
+    ::CheckReturnReceipts();
 }
