@@ -24,10 +24,11 @@ struct LogState {
     bool LogViewOpen = false;
 };
 
+// Never destroyed: the handles go with the program, as the database driver does at exit.
 LogState &Log()
 {
-    static LogState state;
-    return state;
+    static LogState *state = new LogState;
+    return *state;
 }
 
 const QString DataAccessError = QStringLiteral("Data Access Error");

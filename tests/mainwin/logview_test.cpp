@@ -2,7 +2,9 @@
 // slip with its receipt status, and ignoring a missing receipt.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -294,6 +296,50 @@ TEST_F(LogTabs, RebindPointsAnOpenViewAtTheNewFile)
     clickTab(0);
     RebindLogView(*window->dataLog);   // a closed view is left alone
     EXPECT_TRUE(window->dataLog->DatabaseName().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LogTabs, AnotherProgramWritingTheLogLosesNothingWhileTheListRefreshes)
+{
+    makeLog();
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The other program has settings of its own.
+    const QString config = dir.filePath(QStringLiteral("writer-config"));
+    ASSERT_TRUE(QDir().mkpath(config));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    writer.setProcessEnvironment(environment);
+    writer.start(QStringLiteral(LOGWRITER_HELPER), {path, QStringLiteral("1000")});
+    ASSERT_TRUE(writer.waitForStarted());
+    clickTab(2);
+    int refreshes = 0;
+    int lastCount = 0;
+    while (writer.state() != QProcess::NotRunning) {
+        window->ShowMessageLog();
+        ++refreshes;
+        while (window->dataLog->canFetchMore({}))
+            window->dataLog->fetchMore({});
+        const QStringList shown = rows();
+        EXPECT_FALSE(shown.contains(QStringLiteral("#Deleted")));
+        EXPECT_GE(shown.size(), lastCount) << "a refresh lost records";
+        lastCount = int(shown.size());
+        writer.waitForFinished(5);
+    }
+    EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit) << writer.readAllStandardError().toStdString();
+    EXPECT_EQ(writer.exitCode(), 0);
+    EXPECT_EQ(writer.readAllStandardOutput().trimmed(), QByteArray("last 1003"));
+    window->ShowMessageLog();
+    while (window->dataLog->canFetchMore({}))
+        window->dataLog->fetchMore({});
+    const QStringList shown = rows();
+    EXPECT_EQ(shown.size(), 1003);
+    EXPECT_FALSE(shown.contains(QStringLiteral("#Deleted")));
+    EXPECT_EQ(shown.filter(QStringLiteral("Writer ")).size(), 1000);
+    EXPECT_GE(refreshes, 1);
+    EXPECT_TRUE(scope.boxes().asked.empty());
 }
 
 } // namespace
