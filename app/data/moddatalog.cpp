@@ -22,6 +22,9 @@ struct LogState {
     bool LogDbOpen = false;
     bool LogTableOpen = false;
     bool LogViewOpen = false;
+    // A LogBatch lives; begun once the log is open and first written.
+    bool batchWanted = false;
+    bool batchBegun = false;
 };
 
 // Never destroyed: the handles go with the program, as the database driver does at exit.
@@ -376,6 +379,10 @@ bool MarkReceiptAcknowledged(const QString &recordNumber, const ReceiptSenderChe
     table.Seek(QStringLiteral("="), *id);
     if (table.NoMatch())
         return true;
+    if (log.batchWanted && !log.batchBegun) {
+        log.LogDb.BeginTrans();
+        log.batchBegun = true;
+    }
     // Only the recipient of a message this user sent with a receipt requested can acknowledge
     // it; anything else is no evidence and goes unapplied.
     const bool genuine = table.Value(QStringLiteral("ReceiptRequested")).toInt() == 1
@@ -388,4 +395,32 @@ bool MarkReceiptAcknowledged(const QString &recordNumber, const ReceiptSenderChe
     table.Update();
     DBEngine::Idle(dbFreeLocks);
     return true;
+}
+
+LogBatch::LogBatch()
+{
+    Log().batchWanted = true;
+}
+
+LogBatch::~LogBatch()
+{
+    LogState &log = Log();
+    if (log.batchBegun) {
+        try {
+            log.LogDb.Rollback();
+        } catch (const JetError &) {
+        }
+    }
+    log.batchWanted = false;
+    log.batchBegun = false;
+}
+
+void LogBatch::Commit()
+{
+    LogState &log = Log();
+    if (log.batchBegun) {
+        log.batchBegun = false;
+        log.LogDb.CommitTrans();
+    }
+    log.batchWanted = false;
 }

@@ -70,3 +70,15 @@ using ReceiptSenderCheck = std::function<bool(const QString &recordTo)>;
 // recipients. True when the receipt has been dealt with and may be deleted; false while logging
 // is off or the log cannot be opened, so that it stays for a later pass. Throws JetError.
 bool MarkReceiptAcknowledged(const QString &recordNumber, const ReceiptSenderCheck &senderWasRecipient);
+
+// While one lives, the receipts marked reach the log file in one write, at Commit; without Commit
+// none of them do. Marking a thousand receipts then waits for the disk once, not a thousand times.
+class LogBatch
+{
+public:
+    LogBatch();
+    ~LogBatch();
+    LogBatch(const LogBatch &) = delete;
+    LogBatch &operator=(const LogBatch &) = delete;
+    void Commit();   // throws JetError
+};

@@ -102,16 +102,22 @@ void CheckReturnReceipts()
         set.SetFetchMsgType(ReceiptClass);
         set.Fetch();
         SenderCheck senderWasRecipient(set);
-        // Downwards, so that deleting a receipt leaves the indices still to visit as they were.
+        // The receipts dealt with go once their marks are in the file, so that a failure
+        // leaves every receipt whose mark did not reach it for the next check.
+        QList<int> dealtWith;
+        LogBatch batch;
         for (int i = set.MsgCount() - 1; i >= 0; --i) {
             set.SetMsgIndex(i);
             const QString subject = set.MsgSubject();
             senderWasRecipient.setSender(set.MsgOrigAddress());
-            if (MarkReceiptAcknowledged(subject, std::ref(senderWasRecipient))) {
-                // Resolving names composes on the set: the receipt is selected again.
-                set.SetMsgIndex(i);
-                set.Delete();
-            }
+            if (MarkReceiptAcknowledged(subject, std::ref(senderWasRecipient)))
+                dealtWith << i;
+        }
+        batch.Commit();
+        // Downwards, so that deleting a receipt leaves the indices still to visit as they were.
+        for (int i : dealtWith) {
+            set.SetMsgIndex(i);
+            set.Delete();
         }
     } catch (const AppError &error) {
         MsgBox(QStringLiteral("Error Checking for Return Receipts\r\n\r\n") + error.description(),
