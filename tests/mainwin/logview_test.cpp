@@ -339,7 +339,7 @@ TEST_F(LogTabs, AnotherProgramWritingTheLogLosesNothingWhileTheListRefreshes)
     EXPECT_FALSE(shown.contains(QStringLiteral("#Deleted")));
     EXPECT_EQ(shown.filter(QStringLiteral("Writer ")).size(), 1000);
     EXPECT_GE(refreshes, 1);
-    EXPECT_TRUE(scope.boxes().asked.empty());
+    EXPECT_TRUE(scope.boxes().asked.empty()) << (scope.boxes().asked.empty() ? std::string() : scope.boxes().asked[0].text.toStdString());
 }
 
 } // namespace
