@@ -4,6 +4,7 @@
 
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "startup/shutdown.h"
 #include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
 #include "tools/phonedialer.h"
@@ -17,9 +18,9 @@ void frmMain::ForwardMessage() {}
 void frmMain::OpenSelectedMessage() {}
 void frmMain::MatchRecipient() {}
 void frmMain::OpenRecipientList() {}
-void frmMain::DoMailCommand(const QString &) {}
 void frmMain::DeleteSelectedMessage() {}
 void frmMain::NotifyNewMessages() {}
+void frmMain::CheckDatabases() {}
 
 void frmMain::ShowRecipientsForm()
 {
@@ -41,12 +42,7 @@ void frmMain::PollTimer() {}
 
 void frmMain::ShutDown()
 {
-    // Unloading the window comes back here: one shut-down only.
-    if (m_shuttingDown)
-        return;
-    m_shuttingDown = true;
-    close();
-    QCoreApplication::quit();
+    ::ShutDown();
 }
 
 void frmMain::ShowPreferencesForm()
