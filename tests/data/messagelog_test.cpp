@@ -289,6 +289,67 @@ TEST_F(MessageLog, CloseLetsTheNextMessageOpenAnotherFile)
     EXPECT_EQ(Sqlite3(other, QStringLiteral("SELECT count(*) FROM Messages")), QStringList{QStringLiteral("1")});
 }
 
+TEST_F(MessageLog, AReceiptNamingNoRecordMayGoWithoutOpeningTheLog)
+{
+    create();
+    int checks = 0;
+    const ReceiptSenderCheck check = [&checks](const QString &) { return ++checks > 0; };
+    for (const char *subject : {"", "0", "-1", "abc", "0.4", "1e400"})
+        EXPECT_TRUE(MarkReceiptAcknowledged(QLatin1String(subject), check)) << subject;
+    EXPECT_FALSE(LogTableOpen());
+    EXPECT_EQ(checks, 0);
+    EXPECT_TRUE(scope.boxes().asked.empty());
+}
+
+TEST_F(MessageLog, WithLoggingOffEveryReceiptStaysForLater)
+{
+    create();
+    Settings::shared().SetMessageLogEnabled(false);
+    const ReceiptSenderCheck check = [](const QString &) { return true; };
+    for (const char *subject : {"1", "0", "abc"})
+        EXPECT_FALSE(MarkReceiptAcknowledged(QLatin1String(subject), check)) << subject;
+    EXPECT_FALSE(LogTableOpen());
+}
+
+TEST_F(MessageLog, AReceiptMarksItsRecordOnlyWhenItCanBeGenuine)
+{
+    create();
+    QString errorText;
+    LogSlip sent = Slip();
+    ASSERT_EQ(LogMessage(sent, errorText), 1);
+    LogSlip unasked = Slip();
+    unasked.receiptRequested = false;
+    ASSERT_EQ(LogMessage(unasked, errorText), 2);
+    LogSlip received = Slip();
+    received.takenBy = QStringLiteral("Pat Quinn");
+    ASSERT_EQ(LogMessage(received, errorText), 3);
+    LogSlip ignored = Slip();
+    ignored.receiptStatus = QStringLiteral("2");
+    ASSERT_EQ(LogMessage(ignored, errorText), 4);
+
+    QStringList asked;
+    auto from = [&asked](bool recipient) {
+        return [&asked, recipient](const QString &to) {
+            asked << to;
+            return recipient;
+        };
+    };
+    // Each may go: marked or not, nothing more can be done with it.
+    EXPECT_TRUE(MarkReceiptAcknowledged(QStringLiteral("1"), from(false)));   // not from a recipient
+    EXPECT_TRUE(MarkReceiptAcknowledged(QStringLiteral("2"), from(true)));    // no receipt asked
+    EXPECT_TRUE(MarkReceiptAcknowledged(QStringLiteral("3"), from(true)));    // a message received
+    EXPECT_TRUE(MarkReceiptAcknowledged(QStringLiteral("57"), from(true)));   // no such record
+    EXPECT_TRUE(MarkReceiptAcknowledged(QStringLiteral("99999999999"), from(true)));
+    EXPECT_EQ(Sqlite3(path, QStringLiteral("SELECT ReceiptAcknowledged FROM Messages ORDER BY ID")),
+              (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2")}));
+    // From a recipient: marked received, an ignored one too.
+    EXPECT_TRUE(MarkReceiptAcknowledged(QStringLiteral(" 1 "), from(true)));
+    EXPECT_TRUE(MarkReceiptAcknowledged(QStringLiteral("4"), from(true)));
+    EXPECT_EQ(Sqlite3(path, QStringLiteral("SELECT ReceiptAcknowledged FROM Messages ORDER BY ID")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")}));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Pat Quinn"), QStringLiteral("Pat Quinn"), QStringLiteral("Pat Quinn")}));
+}
+
 // Dates of the slip are wall-clock values: a time that a daylight-saving change skips in the
 // machine's zone is stored, sorted and read back like any other.
 class ZoneFreeDates : public MessageLog
