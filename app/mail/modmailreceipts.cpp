@@ -15,18 +15,6 @@ namespace {
 
 const QString ReceiptClass = QStringLiteral("IPC.QVR.RgWellReceipt");
 
-// The names of a semicolon-separated list as recipients of the message being composed.
-void AddReceiptRecipients(QString list, MapiMessages &set)
-{
-    int index = set.RecipCount();
-    while (!list.isEmpty()) {
-        set.SetRecipIndex(index++);
-        set.SetRecipDisplayName(PopToken(list, QStringLiteral(";")).trimmed());
-        set.ResolveName();
-        set.SetRecipType(1);
-    }
-}
-
 // Tells whether a receipt's sender is one of the recipients a log record names, as the address
 // book resolves those names now. Names are resolved once per check.
 class SenderCheck
@@ -83,7 +71,7 @@ bool SendReturnReceipt(const QString &subject, const QString &recipients)
     MapiMessages &set = MailSession::shared().MAPIMessages2;
     try {
         set.Compose();
-        AddReceiptRecipients(recipients, set);
+        AddRecipients(recipients, set, 1, true);
         set.SetMsgSubject(subject);
         set.SetMsgType(ReceiptClass);
         set.Send(false);

@@ -62,12 +62,6 @@ public:
     void SetSlipText(int index, const QString &text);
     static QString Tag(const QWidget *control);
     static void SetTag(QWidget *control, const QString &tag);
-    // The slip's fields as they stand, with takenBy from "Taken By", logId from the date box's
-    // tag and receiptStatus from the receipt label's tag; the note's line breaks are CR LF.
-    PhoneMessage ReadSlip() const;
-    // Writes the slip into the message log; the record's ID, 0 when nothing was logged. Throws
-    // JetError when the engine fails while writing.
-    qint32 LogMessage(QString &errorText);
 
     // The tab strip by key: "Pending", "ReceiptRequested", "MessageLog".
     QString SelectedTabKey() const;

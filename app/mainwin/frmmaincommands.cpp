@@ -34,8 +34,6 @@ bool frmMain::CallerDbOpen() { return false; }
 void frmMain::SearchCaller() {}
 void frmMain::SaveCaller() {}
 bool frmMain::CallerFilled() { return false; }
-qint64 frmMain::LogMessage() { return 0; }
-bool frmMain::SendReturnReceipt(const QString &, const QString &) { return false; }
 void frmMain::PollTimer() {}
 
 void frmMain::ShutDown()

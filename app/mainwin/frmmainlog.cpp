@@ -1,5 +1,5 @@
 // The main window's log tabs: the two views of the message log, a logged record on the slip,
-// ignoring a missing receipt, and taking the receipts that came back.
+// ignoring a missing receipt; writing the slip into the log, and sending and taking receipts.
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
@@ -14,36 +14,15 @@
 #include "mainwin/frmmain.h"
 #include "platform/messagebox.h"
 
-namespace {
-// The note box shows line breaks; everything the program hands on has CR LF.
-QString WithCrLf(QString text)
+qint64 frmMain::LogMessage()
 {
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-}
+    QString errorText;   // neither caller reads it
+    return ::LogMessage(SlipMessage(Tag(tbMsg[1]), Tag(lblReceiptStatus)), errorText);
 }
 
-PhoneMessage frmMain::ReadSlip() const
+bool frmMain::SendReturnReceipt(const QString &logId, const QString &senderName)
 {
-    PhoneMessage slip;
-    slip.date = SlipText(1);
-    slip.time = SlipText(2);
-    slip.to = SlipText(3);
-    slip.caller = SlipText(4);
-    slip.company = SlipText(5);
-    slip.phone = SlipText(6);
-    slip.note = WithCrLf(SlipText(7));
-    for (int i = 0; i < 10; ++i)
-        slip.actions[i] = chMsg[i]->isChecked();
-    slip.receiptRequested = chkReturnReceipt->isChecked();
-    slip.receiptStatus = Tag(lblReceiptStatus);
-    slip.logId = Tag(tbMsg[1]);
-    slip.takenBy = laBy->text();
-    return slip;
-}
-
-qint32 frmMain::LogMessage(QString &errorText)
-{
-    return ::LogMessage(ReadSlip(), errorText);
+    return ::SendReturnReceipt(logId, senderName);
 }
 
 void frmMain::CloseLogView()
@@ -85,7 +64,7 @@ void frmMain::ShowLoggedMessage()
     SetSlipText(4, slip.caller);
     SetSlipText(5, slip.company);
     SetSlipText(6, slip.phone);
-    SetSlipText(7, QString(slip.note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    SetSlipText(7, slip.note);
     laBy->setText(slip.takenBy);
 
     FillingSlip = true;

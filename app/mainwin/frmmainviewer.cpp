@@ -99,7 +99,12 @@ void frmMain::OpenSelectedMessage()
         }
     }
     if (firstOpening) {
-        LogMessage();
+        try {
+            LogMessage();
+        } catch (const AppError &error) {
+            // The message is shown all the same; only its record in the log is missing.
+            MsgBox(error.description(), MsgBoxStyle::Exclamation);
+        }
         RefreshMsgCount();
     }
 }
