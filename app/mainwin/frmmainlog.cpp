@@ -57,15 +57,7 @@ void frmMain::ShowLoggedMessage()
     if (!logged)
         return;
     const PhoneMessage &slip = logged->slip;
-    SetTag(tbMsg[1], slip.logId);
-    SetSlipText(1, slip.date);
-    SetSlipText(2, slip.time);
-    SetSlipText(3, slip.to);
-    SetSlipText(4, slip.caller);
-    SetSlipText(5, slip.company);
-    SetSlipText(6, slip.phone);
-    SetSlipText(7, slip.note);
-    laBy->setText(slip.takenBy);
+    FillSlipText(slip);
 
     FillingSlip = true;
     for (int i = 0; i < 10; ++i)
