@@ -7,6 +7,8 @@
 #include <QDBusPendingReply>
 #include <QVariantMap>
 
+#include <utility>
+
 const QString DesktopNotifier::Service = QStringLiteral("org.freedesktop.Notifications");
 const QString DesktopNotifier::Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString DesktopNotifier::Interface = QStringLiteral("org.freedesktop.Notifications");
@@ -51,7 +53,7 @@ void DesktopNotifier::send(const Text &text)
         const QDBusPendingReply<uint> reply = *watcher;
         // No service: nothing is shown, and nothing is replaced later.
         m_id = reply.isValid() ? reply.value() : 0;
-        if (m_withdrawn) {
+        if (std::exchange(m_withdrawn, false)) {
             withdraw();
         } else if (m_next) {
             const Text next = *m_next;
@@ -65,7 +67,10 @@ void DesktopNotifier::withdraw()
 {
     m_next.reset();
     // Taken away before the desktop has said which one it is: once it has.
-    m_withdrawn = m_waiting;
+    if (m_waiting) {
+        m_withdrawn = true;
+        return;
+    }
     if (!m_connected || m_id == 0)
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("CloseNotification"));
