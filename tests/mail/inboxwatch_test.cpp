@@ -57,7 +57,11 @@ TEST_P(WatchEveryBackend, ADeliveryAndTheUsersOwnReadingAreToldAsTheyHappen)
     EXPECT_EQ(told.lost, 0);
 }
 
-TEST_F(PostOfficeFixture, AMailboxFolderThatIsALinkIsNotWatched)
+class WatchPostOffice : public PostOfficeFixture
+{
+};
+
+TEST_F(WatchPostOffice, AMailboxFolderThatIsALinkIsNotWatched)
 {
     MailUser &bob = signOn(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
     const QString cur = maildir(QStringLiteral("bob")) + QStringLiteral("/cur");
