@@ -2,6 +2,8 @@
 // Until a part is in, its command does nothing.
 #include <QApplication>
 
+#include "data/frmdataoptions.h"
+#include "data/moddata.h"
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
 #include "tools/frmrecipients.h"
@@ -34,15 +36,32 @@ void frmMain::LoadRecipientList()
     ::LoadRecipientList(lstRecipients);
 }
 
-void frmMain::ShowDataOptionsForm() {}
+void frmMain::ShowDataOptionsForm()
+{
+    frmDataOptions form(this, [] {});
+    form.exec();
+}
+
 void frmMain::CloseLogView() {}
 void frmMain::ShowReceiptRequested() {}
 void frmMain::ShowMessageLog() {}
 void frmMain::ShowLoggedMessage() {}
 void frmMain::IgnoreReceipt() {}
-void frmMain::OpenCallerDatabase() {}
-void frmMain::CloseCallerDatabase() {}
-bool frmMain::CallerDbOpen() { return false; }
+void frmMain::OpenCallerDatabase()
+{
+    ::OpenCallerDatabase();
+}
+
+void frmMain::CloseCallerDatabase()
+{
+    ::CloseCallerDatabase();
+}
+
+bool frmMain::CallerDbOpen()
+{
+    return ::CallerDbOpen();
+}
+
 void frmMain::PollTimer() {}
 
 void frmMain::ShutDown()

@@ -1,5 +1,6 @@
-// Renders the main window, the About box, the preferences, the recipient pick list and the
-// directory chooser to PNG files, so that anyone can look at them without a display: shot <folder>.
+// Renders the main window, the About box, the preferences, the data options, the recipient pick
+// list and the directory chooser to PNG files, so that anyone can look at them without a display:
+// shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "data/frmdataoptions.h"
 #include "mainwin/frmabout.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
@@ -164,6 +166,19 @@ int main(int argc, char **argv)
         ok = Save(&preferences, folder + QStringLiteral("/preferences-%1.png").arg(QLatin1String(pages[i]))) && ok;
     }
     preferences.close();
+
+    Settings::shared().SetCallerEnabled(true);
+    Settings::shared().SetCallerMDB(QDir::homePath() + QStringLiteral("/Office/rgwell.mdb"));
+    Settings::shared().SetMessageLog(QDir::homePath() + QStringLiteral("/Office/msglog.mdb"));
+    frmDataOptions dataOptions(&window, {});
+    dataOptions.show();
+    const char *const dataPages[] = {"caller", "logging"};
+    for (int i = 0; i < 2; ++i) {
+        dataOptions.TabStrip1->setCurrentIndex(i);
+        QApplication::processEvents();
+        ok = Save(&dataOptions, folder + QStringLiteral("/dataoptions-%1.png").arg(QLatin1String(dataPages[i]))) && ok;
+    }
+    dataOptions.close();
     ok = ShootRecipients(&window, folder) && ok;
     ok = ShootChooser(&window, folder) && ok;
     window.close();
