@@ -1,5 +1,7 @@
 #include "data/frmdataoptions.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -34,12 +36,20 @@ Control *Place(Control *control, const char *name, int left, int top, int width,
     return control;
 }
 
-QLabel *WrappedLabel(QWidget *page, const char *name, const QString &caption, int left, int top, int width, int height)
+QLabel *WrappedLabel(QWidget *page, const char *name, int left, int top, int width, int height)
 {
-    auto *label = Place(new QLabel(caption, page), name, left, top, width, height);
+    auto *label = Place(new QLabel(page), name, left, top, width, height);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
     return label;
+}
+
+// Lines of text take the room the font at hand needs, at least their designed height.
+void SetWrappedText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->ensurePolished();
+    label->resize(label->width(), std::max(label->height(), label->heightForWidth(label->width())));
 }
 
 // On a case-sensitive file system only the same text, or another way of writing the same
@@ -131,14 +141,15 @@ frmDataOptions::frmDataOptions(QWidget *mainWindow, std::function<void()> rebind
 
 void frmDataOptions::buildCallerPage(QWidget *page)
 {
-    lblPrompt = WrappedLabel(page, "lblPrompt", QString(), 210, 180, 4875, 555);
+    lblPrompt = WrappedLabel(page, "lblPrompt", 210, 180, 4875, 555);
     chDataEnabled = Place(new QCheckBox(QStringLiteral("&Enable Caller Search"), page), "chDataEnabled", 210, 870, 2775, 270);
     lblDirectory = new QLabel(QStringLiteral("Caller Search &Database:"), page);
     lblDirectory->setObjectName(QStringLiteral("lblDirectory"));
     lblDirectory->move(TwipsToPixelsX(210, page), TwipsToPixelsY(1260, page));
-    lblDirectory->resize(lblDirectory->sizeHint());
     txtDirectory = Place(new QLineEdit(page), "txtDirectory", 210, 1530, 4785, 315);
+    // With its box known, the label's "&" marks the access key and takes no room.
     lblDirectory->setBuddy(txtDirectory);
+    lblDirectory->adjustSize();
     Label2 = Place(new QLabel(QStringLiteral("(Include Full Path and File Name)"), page), "Label2", 210, 1950, 2805, 225);
     cmdBrowse = Place(new QPushButton(QStringLiteral("&Browse..."), page), "cmdBrowse", 3930, 1920, 1065, 360);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmDataOptions::BrowseCallerFile);
@@ -146,11 +157,10 @@ void frmDataOptions::buildCallerPage(QWidget *page)
 
 void frmDataOptions::buildLoggingPage(QWidget *page)
 {
-    Label1[0] = WrappedLabel(page, "Label1_0",
-                             QStringLiteral("Select Enable Message Logging to Save All Messages Sent or Received to a Message "
-                                            "Log database.  Message Logging must be enabled for the Return Receipt "
-                                            "feature to work."),
-                             210, 180, 4875, 705);
+    Label1[0] = WrappedLabel(page, "Label1_0", 210, 180, 4875, 705);
+    SetWrappedText(Label1[0], QStringLiteral("Select Enable Message Logging to Save All Messages Sent or Received to a "
+                                             "Message Log database.  Message Logging must be enabled for the Return "
+                                             "Receipt feature to work."));
     chkMessageLogEnabled = Place(new QCheckBox(QStringLiteral("&Enable Message Logging"), page), "chkMessageLogEnabled",
                                  210, 870, 4410, 300);
     Label3 = Place(new QLabel(QStringLiteral("&Log File"), page), "Label3", 210, 1260, 885, 285);
@@ -163,8 +173,8 @@ void frmDataOptions::buildLoggingPage(QWidget *page)
 
 void frmDataOptions::FormLoad(QWidget *mainWindow)
 {
-    lblPrompt->setText(QStringLiteral("Caller Search uses type-ahead searching on a database of previous ")
-                       + QStringLiteral("callers to auto-fill the name, company and phone number. "));
+    SetWrappedText(lblPrompt, QStringLiteral("Caller Search uses type-ahead searching on a database of previous ")
+                                  + QStringLiteral("callers to auto-fill the name, company and phone number. "));
     picTabFrames[1]->move(picTabFrames[0]->pos());
     Settings &settings = Settings::shared();
     // Each control on its own: a stored value that cannot be read leaves its control empty.

@@ -67,6 +67,18 @@ inline std::vector<StoredCaller> Office()
     };
 }
 
+// The slip's three boxes, as the composer hands them over.
+struct Slip {
+    QLineEdit caller, company, phone;
+    CallerBoxes boxes() { return {&caller, &company, &phone}; }
+    // Types the text as the composer hands it over, and runs the type-ahead.
+    void type(const QString &text)
+    {
+        caller.setText(text);
+        SearchCaller(boxes());
+    }
+};
+
 // The caller file of the office, named by the settings and switched on, not yet opened.
 class CallerFileTest : public ::testing::Test
 {

@@ -26,12 +26,6 @@ QString Quoted(const QString &path)
     return QLatin1Char('\'') + path + QLatin1Char('\'');
 }
 
-// The slip's three boxes, as the composer hands them over.
-struct Slip {
-    QLineEdit caller, company, phone;
-    CallerBoxes boxes() { return {&caller, &company, &phone}; }
-};
-
 class CallerSearchTest : public CallerFileTest
 {
 protected:
@@ -42,12 +36,7 @@ protected:
         ASSERT_TRUE(CallerDbOpen());
     }
 
-    // Types the text as the composer hands it over, and runs the type-ahead.
-    void type(const QString &text)
-    {
-        slip.caller.setText(text);
-        SearchCaller(slip.boxes());
-    }
+    void type(const QString &text) { slip.type(text); }
 
     Slip slip;
 };
