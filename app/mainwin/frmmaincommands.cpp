@@ -6,7 +6,10 @@
 #include "data/moddata.h"
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
+#include "tools/phonedialer.h"
+#include "tools/printpending.h"
 #include "tools/recipientlist.h"
 
 void frmMain::ComposeMessage() {}
@@ -17,12 +20,9 @@ void frmMain::OpenSelectedMessage() {}
 void frmMain::MatchRecipient() {}
 void frmMain::OpenRecipientList() {}
 void frmMain::DoMailCommand(const QString &) {}
-void frmMain::PrintCurrentMessage() {}
-void frmMain::PrintPendingMessages() {}
 void frmMain::DeleteSelectedMessage() {}
 void frmMain::NotifyNewMessages() {}
 void frmMain::CheckReturnReceipts() {}
-void frmMain::DialPhoneNumber() {}
 
 void frmMain::ShowRecipientsForm()
 {
@@ -78,4 +78,19 @@ void frmMain::ShowPreferencesForm()
 {
     frmPreferences preferences(this);
     preferences.exec();
+}
+
+void frmMain::PrintCurrentMessage()
+{
+    ::PrintCurrentMessage(this, {tbMsg, chMsg});
+}
+
+void frmMain::PrintPendingMessages()
+{
+    ::PrintPendingMessages();
+}
+
+void frmMain::DialPhoneNumber()
+{
+    ::DialPhoneNumber(SlipText(6));
 }
