@@ -26,8 +26,6 @@ namespace {
 constexpr int FormWidth = 6000, FormHeight = 3675;
 constexpr int PageLeft = 330, PageTop = 570, PageWidth = 5415, PageHeight = 2445;
 
-const QString CRLF = QStringLiteral("\r\n");
-
 template <typename Control>
 Control *Place(Control *control, const char *name, int left, int top, int width, int height)
 {
