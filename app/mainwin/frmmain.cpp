@@ -783,17 +783,6 @@ void frmMain::ShowAbout()
     about.exec();
 }
 
-void frmMain::PokeChanged()
-{
-    if (m_pokeBusy)
-        return;
-    m_pokeBusy = true;
-    const QString command = txtPoke->text();
-    txtPoke->clear();
-    m_pokeBusy = false;
-    DoMailCommand(command);
-}
-
 // ---- Load, unload, resize ----
 
 void frmMain::FormLoad()

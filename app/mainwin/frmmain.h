@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -70,6 +71,10 @@ public:
     // A click on an entry of the pending list.
     void ItemClick();
 
+    // Carries out a command as a later copy hands it over, or as the command line gives it.
+    // A command that comes while another runs (inside a message box, say) waits its turn.
+    void QueueMailCommand(const QString &CmdStr);
+
     // Handle of the hidden poke box as other copies find it; 0 when it is not reachable.
     qint64 PokeHandle() const { return m_pokeHandle; }
 
@@ -127,6 +132,7 @@ public:
     virtual void DialPhoneNumber();
     virtual void ShowRecipientsForm();
     virtual void LoadRecipientList();
+    virtual void CheckDatabases();
     virtual void ShowDataOptionsForm();
     virtual void ShowPreferencesForm();
     virtual void CloseLogView();
@@ -172,6 +178,11 @@ private:
     void StatusBarToggle(bool shown);
     void PanelClick(const QString &key);
     void PokeChanged();
+    // Selects the pending entry with that key and opens it as a click does; false when the
+    // list has no such entry.
+    bool OpenListedMessage(const QString &key);
+    // The window in its normal state, in front, with the focus.
+    void BringForward();
     void AltTabKey(int key);
 
     QString tabKey(int index) const;
@@ -185,8 +196,9 @@ private:
     int m_tabIndex = 0;
     int m_lastSortColumn = 0;
     bool m_pokeBusy = false;
+    QStringList m_mailCommands;
+    bool m_mailCommandRunning = false;
     bool m_unloaded = false;
-    bool m_shuttingDown = false;
 };
 
 // Writes a number the way the program's placement and handle values store it: a leading blank
@@ -196,3 +208,6 @@ QString NumberText(qint64 value);
 // Reads the number at the start of a text: leading blanks skipped, reading stops at the first
 // character that does not belong to a number, no number gives 0.
 double LeadingNumber(const QString &text);
+
+// The operation of a command: the value of its first character, 0 when that is no digit.
+int CommandDigit(const QString &command);

@@ -3,9 +3,11 @@
 #include <QApplication>
 
 #include "data/frmdataoptions.h"
+#include "data/modapp.h"
 #include "data/moddata.h"
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "startup/shutdown.h"
 #include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
 #include "tools/phonedialer.h"
@@ -19,10 +21,13 @@ void frmMain::ForwardMessage() {}
 void frmMain::OpenSelectedMessage() {}
 void frmMain::MatchRecipient() {}
 void frmMain::OpenRecipientList() {}
-void frmMain::DoMailCommand(const QString &) {}
 void frmMain::DeleteSelectedMessage() {}
 void frmMain::NotifyNewMessages() {}
 void frmMain::CheckReturnReceipts() {}
+void frmMain::CheckDatabases()
+{
+    ::CheckDatabases();
+}
 
 void frmMain::ShowRecipientsForm()
 {
@@ -66,12 +71,7 @@ void frmMain::PollTimer() {}
 
 void frmMain::ShutDown()
 {
-    // Unloading the window comes back here: one shut-down only.
-    if (m_shuttingDown)
-        return;
-    m_shuttingDown = true;
-    close();
-    QCoreApplication::quit();
+    ::ShutDown();
 }
 
 void frmMain::ShowPreferencesForm()

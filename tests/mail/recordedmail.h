@@ -58,7 +58,7 @@ public:
     }
     QString readNoteText(const QString &id) override { return m_office->readNoteText(id); }
     void send(const OutgoingMessage &message) override { m_office->send(message); }
-    void save(const QString &id, const OutgoingMessage &message) override { m_office->save(id, message); }
+    QString save(const QString &id, const OutgoingMessage &message) override { return m_office->save(id, message); }
     void remove(const QString &id) override { m_office->remove(id); }
     QList<AddressEntry> addressBook() override { return m_office->addressBook(); }
 

@@ -227,6 +227,18 @@ TEST_P(RoundTrip, CopyAndSaveInPlaceStoreTheNewSubjectAndBodyUnderANewIdentifier
     bob->messages.SetMsgNoteText(QStringLiteral("new\r\nbody"));
     bob->messages.Save();
 
+    // The set that saved follows the message to its new identifier until its next fetch, so
+    // the saved message can be read and saved again at once.
+    bob->messages.SetMsgIndex(0);
+    const QString savedId = bob->messages.MsgID();
+    EXPECT_NE(savedId, id);
+    EXPECT_EQ(bob->messages.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
+    EXPECT_EQ(bob->messages.MsgNoteText(), QStringLiteral("new\r\nbody"));
+    bob->messages.Copy();
+    bob->messages.Save();
+    bob->messages.SetMsgIndex(0);
+    EXPECT_NE(bob->messages.MsgID(), savedId) << "a second save before any fetch";
+
     watcher.SetMsgIndex(0);
     EXPECT_THROW(watcher.MsgNoteText(), MailError) << "the old identifier names nothing now";
     watcher.Fetch();

@@ -148,11 +148,16 @@ void MapiMessages::Save()
 {
     if (m_msgIndex != -1 || !m_compose.copiedFrom)
         Fail(QStringLiteral("Only a message copied from the inbox can be saved"));
-    backend()->save(*m_compose.copiedFrom, m_compose);
+    const QString saved = backend()->save(*m_compose.copiedFrom, m_compose);
+    // The fetched list and the buffer follow the message to its new identifier, so that what
+    // was fetched can still be read and saved again before the next fetch.
     for (MessageHeader &header : m_fetched) {
-        if (header.id == *m_compose.copiedFrom)
+        if (header.id == *m_compose.copiedFrom) {
+            header.id = saved;
             header.subject = m_compose.subject;
+        }
     }
+    m_compose.copiedFrom = saved;
 }
 
 void MapiMessages::Send(bool showDialog)

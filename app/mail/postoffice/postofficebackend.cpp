@@ -98,9 +98,9 @@ void PostOfficeBackend::send(const OutgoingMessage &message)
     }
 }
 
-void PostOfficeBackend::save(const QString &id, const OutgoingMessage &message)
+QString PostOfficeBackend::save(const QString &id, const OutgoingMessage &message)
 {
-    m_inbox.replace(id, ReplaceSubjectAndNoteText(m_inbox.read(id), message.subject, message.noteText));
+    return m_inbox.replace(id, ReplaceSubjectAndNoteText(m_inbox.read(id), message.subject, message.noteText));
 }
 
 void PostOfficeBackend::remove(const QString &id)
