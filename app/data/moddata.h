@@ -27,9 +27,6 @@ void CloseCallerDatabase();
 bool CallerDbOpen();
 // True while the company and phone boxes hold what the type-ahead put there.
 bool CallerFilled();
-// True once the company or phone box was changed since the last fill: the send saves the caller.
-bool CallerEdited();
-void SetCallerEdited(bool edited);
 
 // The slip's caller, company and phone boxes.
 struct CallerBoxes {
@@ -38,8 +35,8 @@ struct CallerBoxes {
     QLineEdit *phone = nullptr;
 };
 // Completes the caller box from the file, selecting the completed part, and fills company and
-// phone from the caller found.
-void SearchCaller(const CallerBoxes &slip);
+// phone from the caller found; true when it filled them.
+bool SearchCaller(const CallerBoxes &slip);
 // Adds the caller on the slip, or updates a known caller's company and phone.
 void SaveCaller(const CallerBoxes &slip);
 // Begin a new record or an edit of the current one, as often as the user retries an engine

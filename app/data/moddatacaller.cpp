@@ -21,7 +21,6 @@ struct CallerData {
     Recordset CallerTable;
     bool CallerDbOpen = false;
     bool CallerFilled = false;
-    bool CallerEdited = false;
 };
 
 // Made on first use and kept to the end: the file is not closed when the program ends.
@@ -136,19 +135,10 @@ bool CallerFilled()
     return Caller().CallerFilled;
 }
 
-bool CallerEdited()
-{
-    return Caller().CallerEdited;
-}
-
-void SetCallerEdited(bool edited)
-{
-    Caller().CallerEdited = edited;
-}
-
-void SearchCaller(const CallerBoxes &slip)
+bool SearchCaller(const CallerBoxes &slip)
 {
     CallerData &data = Caller();
+    bool filled = false;
     try {
         const QString typed = slip.caller->text();
         data.CallerTable.Seek(QStringLiteral(">="), typed);
@@ -164,7 +154,7 @@ void SearchCaller(const CallerBoxes &slip)
                 slip.caller->setSelection(int(typed.size()), int(name.size() - typed.size()));
                 slip.company->setText(data.CallerTable.Value(Company).toString());
                 slip.phone->setText(data.CallerTable.Value(Phone).toString());
-                data.CallerEdited = false;
+                filled = true;
             } else {
                 EmptyFilledBoxes(slip);
             }
@@ -173,6 +163,7 @@ void SearchCaller(const CallerBoxes &slip)
         MsgBox(error.description(), MsgBoxStyle::OkOnly, AppTitle());
     }
     DBEngine::Idle(dbFreeLocks);
+    return filled;
 }
 
 bool BeginCallerAdd()

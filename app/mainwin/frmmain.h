@@ -7,10 +7,13 @@
 #include <optional>
 
 #include "mainwin/imagelist.h"
+#include "phonemsg/phonemessage.h"
 
+struct CallerBoxes;
 class ListView;
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -50,6 +53,9 @@ public:
     int LastListKey = 0;
     // True while a routine ticks or unticks boxes to fill or clear the slip.
     bool FillingSlip = false;
+    // Set when the company or phone box changes, cleared by the caller type-ahead after it
+    // filled them; sending stores the caller only when it is set.
+    bool CallerEdited = false;
 
     // The slip: text boxes 1 to 6 are single lines, 7 is the note.
     QString SlipText(int index) const;
@@ -144,6 +150,14 @@ public:
     virtual void CloseCallerDatabase();
     virtual bool CallerDbOpen();
     virtual void CountInboxMessages(int &total, int &unread);
+    virtual void SearchCaller();
+    virtual void SaveCaller();
+    // True while the company and phone boxes hold what the caller type-ahead put there.
+    virtual bool CallerFilled();
+    // Writes the slip to the message log; the identifier of the record written, 0 for none.
+    virtual qint64 LogMessage();
+    // Sends the return receipt the sender of the shown message asked for; true when it went out.
+    virtual bool SendReturnReceipt(const QString &logId, const QString &senderName);
     virtual void PollTimer();
     virtual void ShutDown();
 
@@ -160,6 +174,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The caller, company and phone boxes, on which caller search works.
+    CallerBoxes CallerSlip() const;
     void buildSlip(QWidget *client);
     void buildLists(QWidget *client);
     void buildToolbar(QWidget *client);
@@ -185,6 +201,24 @@ private:
     void BringForward();
     void AltTabKey(int key);
 
+    // The composer (frmmaincomposer.cpp).
+    void ConnectComposer();
+    bool SlipEvent(QObject *watched, QEvent *event);
+    bool SlipBoxKey(int index, QKeyEvent *key);
+    bool RecipientListKey(QKeyEvent *key);
+    void RecipientListClick();
+    void ShowRecipientList();
+    void CallerChanged();
+    bool CallerBackspace();
+    bool ToBackspace();
+    void ActionBoxClick(int index);
+    void ShowTickedLook(int index);
+    // The viewer (frmmainviewer.cpp): a received message's fields, boxes and receipt state.
+    void FillSlip(const PhoneMessage &message);
+    // The slip as a phone message (the note with CR LF line ends), with the log identifier and
+    // receipt status given.
+    PhoneMessage SlipMessage(const QString &logId, const QString &receiptStatus) const;
+
     QString tabKey(int index) const;
 
     qint64 m_pokeHandle = 0;
@@ -199,6 +233,7 @@ private:
     QStringList m_mailCommands;
     bool m_mailCommandRunning = false;
     bool m_unloaded = false;
+    bool m_matchingRecipient = false;
 };
 
 // Writes a number the way the program's placement and handle values store it: a leading blank

@@ -1,10 +1,12 @@
 // The main window's commands that other parts of the program carry out, one place each.
 // Until a part is in, its command does nothing.
 #include <QApplication>
+#include <QLineEdit>
 
 #include "data/frmdataoptions.h"
 #include "data/modapp.h"
 #include "data/moddata.h"
+#include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
 #include "startup/shutdown.h"
@@ -14,14 +16,7 @@
 #include "tools/printpending.h"
 #include "tools/recipientlist.h"
 
-void frmMain::ComposeMessage() {}
-void frmMain::SendSlip() {}
-void frmMain::pSave() {}
 void frmMain::ForwardMessage() {}
-void frmMain::OpenSelectedMessage() {}
-void frmMain::MatchRecipient() {}
-void frmMain::OpenRecipientList() {}
-void frmMain::DeleteSelectedMessage() {}
 void frmMain::NotifyNewMessages() {}
 void frmMain::CheckReturnReceipts() {}
 void frmMain::CheckDatabases()
@@ -31,8 +26,7 @@ void frmMain::CheckDatabases()
 
 void frmMain::ShowRecipientsForm()
 {
-    // The mail system's address book comes with sending; until then it offers no names.
-    frmRecipients form(this, [](QStringList &) { return false; });
+    frmRecipients form(this, PickFromAddressBook);
     form.exec();
 }
 
@@ -67,6 +61,30 @@ bool frmMain::CallerDbOpen()
     return ::CallerDbOpen();
 }
 
+CallerBoxes frmMain::CallerSlip() const
+{
+    return {static_cast<QLineEdit *>(tbMsg[4]), static_cast<QLineEdit *>(tbMsg[5]), static_cast<QLineEdit *>(tbMsg[6])};
+}
+
+void frmMain::SearchCaller()
+{
+    // The fill changed company and phone, which is no edit of the user's.
+    if (::SearchCaller(CallerSlip()))
+        CallerEdited = false;
+}
+
+void frmMain::SaveCaller()
+{
+    ::SaveCaller(CallerSlip());
+}
+
+bool frmMain::CallerFilled()
+{
+    return ::CallerFilled();
+}
+
+qint64 frmMain::LogMessage() { return 0; }
+bool frmMain::SendReturnReceipt(const QString &, const QString &) { return false; }
 void frmMain::PollTimer() {}
 
 void frmMain::ShutDown()

@@ -71,11 +71,11 @@ inline std::vector<StoredCaller> Office()
 struct Slip {
     QLineEdit caller, company, phone;
     CallerBoxes boxes() { return {&caller, &company, &phone}; }
-    // Types the text as the composer hands it over, and runs the type-ahead.
-    void type(const QString &text)
+    // Types the text as the composer hands it over, and runs the type-ahead; true when it filled.
+    bool type(const QString &text)
     {
         caller.setText(text);
-        SearchCaller(boxes());
+        return SearchCaller(boxes());
     }
 };
 

@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(CallerDbOpen());
     }
 
-    void type(const QString &text) { slip.type(text); }
+    bool type(const QString &text) { return slip.type(text); }
 
     Slip slip;
 };
@@ -70,8 +70,7 @@ TEST_F(CallerSearchTest, CompletesTheNameAndFillsCompanyAndPhone)
         SCOPED_TRACE(row.shows);
         ScriptedBoxesScope boxes;
         slip.company.setText(QStringLiteral("typed company"));
-        SetCallerEdited(true);
-        type(row.typed);
+        EXPECT_TRUE(type(row.typed)) << "tells that it filled the boxes";
         EXPECT_EQ(slip.caller.text(), row.caller);
         EXPECT_EQ(slip.caller.selectionStart(), row.selectionLength ? row.selectionStart : -1);
         EXPECT_EQ(slip.caller.selectedText(), row.caller.mid(row.selectionStart));
@@ -79,7 +78,6 @@ TEST_F(CallerSearchTest, CompletesTheNameAndFillsCompanyAndPhone)
         EXPECT_EQ(slip.company.text(), row.company);
         EXPECT_EQ(slip.phone.text(), row.phone);
         EXPECT_TRUE(CallerFilled());
-        EXPECT_FALSE(CallerEdited()) << "the fill is not an edit";
         EXPECT_TRUE(boxes.boxes().asked.empty());
     }
 }
@@ -111,7 +109,7 @@ TEST_F(CallerSearchTest, ATextNoNameBeginsWithEmptiesOnlyWhatTheTypeAheadFilled)
             slip.company.setText(QStringLiteral("Own Co"));
             slip.phone.setText(QStringLiteral("555-0000"));
         }
-        type(row.typed);
+        EXPECT_FALSE(type(row.typed));
         EXPECT_EQ(slip.caller.text(), row.typed) << "what is typed stays";
         EXPECT_EQ(slip.company.text(), row.company);
         EXPECT_EQ(slip.phone.text(), row.phone);

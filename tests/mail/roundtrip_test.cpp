@@ -244,6 +244,7 @@ TEST_P(RoundTrip, CopyAndSaveInPlaceStoreTheNewSubjectAndBodyUnderANewIdentifier
     watcher.Fetch();
     ASSERT_EQ(watcher.MsgCount(), 1);
     EXPECT_NE(watcher.MsgID(), id);
+    EXPECT_EQ(bob->messages.SavedID(id), watcher.MsgID()) << "the set that saved tells what the first identifier became, through both saves";
     EXPECT_EQ(watcher.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
     EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody"));
     EXPECT_EQ(watcher.MsgOrigDisplayName(), QStringLiteral("Ann Lee"));
