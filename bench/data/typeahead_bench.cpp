@@ -1,6 +1,8 @@
 // Type-ahead in the main window's caller box over a caller file of 100,000 callers: the time
 // from a key press to the completion shown (the box's text, selection and paint, the company and
 // phone filled), for 1,000 keystrokes, each the third to sixth letter of a caller's name.
+// "completed" counts the keystrokes that completed a name; the seek misses a name whose accented
+// letter ("Lee Jö") sorts after a plain one at that place ("Lee John").
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,6 +25,14 @@ namespace {
 constexpr int Callers = 100000;
 constexpr int Keystrokes = 1000;
 
+// A key with its letter, as the keyboard gives it; QTest's letter keys know only part of Latin-1.
+void TypeKey(QWidget *widget, QChar letter)
+{
+    const char16_t upper = letter.toUpper().unicode();
+    QTest::sendKeyEvent(QTest::Click, widget, upper < 0x100 ? Qt::Key(upper) : Qt::Key_unknown, QString(letter),
+                        Qt::NoModifier);
+}
+
 struct Sample {
     QString name;
     int letters;   // typed before the timed key
@@ -40,10 +50,11 @@ void BM_TypeAheadKeyToCompletion(benchmark::State &state, frmMain *window, const
             const Sample &sample = (*samples)[size_t(i) % samples->size()];
             window->ComposeMessage();
             caller->setFocus();
-            QTest::keyClicks(caller, sample.name.left(sample.letters));
+            for (const QChar letter : sample.name.left(sample.letters))
+                TypeKey(caller, letter);
             const QChar key = sample.name[sample.letters];
             const auto begin = std::chrono::steady_clock::now();
-            QTest::keyClick(caller, key.toLatin1());
+            TypeKey(caller, key);
             caller->repaint();
             const auto end = std::chrono::steady_clock::now();
             times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
