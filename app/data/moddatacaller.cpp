@@ -78,14 +78,13 @@ bool BeginCallerChange(void (Recordset::*begin)())
     }
 }
 
-// Writes the record begun; a refused write is told with the failed step's text.
+// Writes the record begun; a refused write is told with the failed step's text. The next seek
+// drops what was not written.
 void UpdateCaller(const QString &failedStep)
 {
-    Recordset &table = Caller().CallerTable;
     try {
-        table.Update();
+        Caller().CallerTable.Update();
     } catch (const JetError &error) {
-        table.CancelUpdate();
         MsgBox(failedStep + CRLF + error.description(), MsgBoxStyle::OkOnly, AppTitle());
     }
 }
@@ -198,8 +197,6 @@ void SaveCaller(const CallerBoxes &slip)
             UpdateCaller(QStringLiteral("Error Saving Changes to Caller."));
         }
     } catch (const JetError &error) {
-        if (table.isOpen())
-            table.CancelUpdate();
         MsgBox(error.description(), MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, QStringLiteral("SaveCaller Error"));
     }
     DBEngine::Idle(dbFreeLocks);
