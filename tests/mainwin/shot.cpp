@@ -280,10 +280,11 @@ int main(int argc, char **argv)
     }
     preferences.close();
 
-    Settings::shared().SetCallerEnabled(true);
-    Settings::shared().SetCallerMDB(QDir::homePath() + QStringLiteral("/Office/rgwell.mdb"));
-    Settings::shared().SetMessageLog(QDir::homePath() + QStringLiteral("/Office/msglog.mdb"));
+    // The dialog as the user fills it in: the settings stay as they are, for the shots after it.
     frmDataOptions dataOptions(&window, {});
+    dataOptions.chDataEnabled->setChecked(true);
+    dataOptions.txtDirectory->setText(QDir::homePath() + QStringLiteral("/Office/rgwell.mdb"));
+    dataOptions.txtLogFile->setText(QDir::homePath() + QStringLiteral("/Office/msglog.mdb"));
     dataOptions.show();
     const char *const dataPages[] = {"caller", "logging"};
     for (int i = 0; i < 2; ++i) {
