@@ -15,6 +15,7 @@
 #include <QTabWidget>
 
 #include "data/moddata.h"
+#include "data/moddatalog.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "settings/settings.h"

@@ -8,10 +8,6 @@ class QLineEdit;
 
 // Makes a new, empty log file at the path; false (after telling the user) on failure.
 bool CreateLogDatabase(const QString &path);
-// Makes the log table ready on the file named by MessageLog; false (after telling the user)
-// when it cannot.
-bool OpenLogDatabase();
-void CloseLogDatabase();
 // True when the database engine can be used; otherwise tells the user.
 bool CheckDatabaseEngine();
 // Makes a new, empty caller file at the path in CallerMDB; false (after telling the user) on

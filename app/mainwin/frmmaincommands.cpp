@@ -6,6 +6,7 @@
 #include "data/frmdataoptions.h"
 #include "data/modapp.h"
 #include "data/moddata.h"
+#include "data/moddatalog.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
@@ -18,7 +19,6 @@
 
 void frmMain::ForwardMessage() {}
 void frmMain::NotifyNewMessages() {}
-void frmMain::CheckReturnReceipts() {}
 void frmMain::CheckDatabases()
 {
     ::CheckDatabases();
@@ -37,15 +37,10 @@ void frmMain::LoadRecipientList()
 
 void frmMain::ShowDataOptionsForm()
 {
-    frmDataOptions form(this, [] {});
+    frmDataOptions form(this, [this] { RebindLogView(*dataLog); });
     form.exec();
 }
 
-void frmMain::CloseLogView() {}
-void frmMain::ShowReceiptRequested() {}
-void frmMain::ShowMessageLog() {}
-void frmMain::ShowLoggedMessage() {}
-void frmMain::IgnoreReceipt() {}
 void frmMain::OpenCallerDatabase()
 {
     ::OpenCallerDatabase();
@@ -82,9 +77,6 @@ bool frmMain::CallerFilled()
 {
     return ::CallerFilled();
 }
-
-qint64 frmMain::LogMessage() { return 0; }
-bool frmMain::SendReturnReceipt(const QString &, const QString &) { return false; }
 void frmMain::PollTimer() {}
 
 void frmMain::ShutDown()
