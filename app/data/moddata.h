@@ -14,8 +14,9 @@ bool CheckDatabaseEngine();
 // failure.
 bool CreateCallerDatabase();
 
-// Caller search over the caller file named in CallerMDB, which stays open from the first need
-// until the user changes or switches it off.
+// Caller search over the file named in CallerMDB, which stays open from its first need until the
+// user changes it or switches caller search off.
+
 // Opens the file for this program alone, offering to create it when missing; success shows in
 // CallerDbOpen, failure switches caller search off.
 void OpenCallerDatabase();

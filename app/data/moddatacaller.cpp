@@ -32,7 +32,6 @@ CallerData &Caller()
 
 void SwitchCallerSearchOff()
 {
-    Caller().CallerDbOpen = false;
     try {
         Settings::shared().SetCallerEnabled(false);
     } catch (const SettingsError &) {

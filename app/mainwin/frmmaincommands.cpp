@@ -77,6 +77,7 @@ bool frmMain::CallerFilled()
 {
     return ::CallerFilled();
 }
+
 void frmMain::PollTimer() {}
 
 void frmMain::ShutDown()

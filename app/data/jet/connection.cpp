@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
