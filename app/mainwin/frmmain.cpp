@@ -24,6 +24,7 @@
 
 #include <cmath>
 
+#include "data/jet/datacontrol.h"
 #include "mainwin/frmabout.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
@@ -409,6 +410,10 @@ void frmMain::buildLists(QWidget *client)
     dblstMessages = new QListView(client);
     dblstMessages->setObjectName(QStringLiteral("dblstMessages"));
     dblstMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dblstMessages->setUniformItemSizes(true);
+    dataLog = new DataControl(this);
+    dataLog->setObjectName(QStringLiteral("dataLog"));
+    dblstMessages->setModel(dataLog);
     SetGeometryTwips(dblstMessages, ListLeft, ListTop, ListWidth, ListHeight);
     connect(dblstMessages, &QListView::clicked, this, &frmMain::ShowLoggedMessage);
     connect(dblstMessages, &QListView::activated, this, &frmMain::ShowLoggedMessage);

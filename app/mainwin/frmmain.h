@@ -9,6 +9,7 @@
 #include "mainwin/imagelist.h"
 #include "phonemsg/phonemessage.h"
 
+class DataControl;
 class ListView;
 class QAction;
 class QCheckBox;
@@ -101,6 +102,7 @@ public:
     QTabWidget *tabMessages = nullptr;
     ListView *lvMsgs = nullptr;
     QListView *dblstMessages = nullptr;
+    DataControl *dataLog = nullptr;
     StatusPanels *StatusBar1 = nullptr;
     QLineEdit *txtPoke = nullptr;
     QTimer *Timer1 = nullptr;
@@ -214,6 +216,8 @@ private:
     void ShowTickedLook(int index);
     // The viewer (frmmainviewer.cpp): a received message's fields, boxes and receipt state.
     void FillSlip(const PhoneMessage &message);
+    // Its text boxes, "Taken By" and the log identifier only (also for a logged record).
+    void FillSlipText(const PhoneMessage &message);
     // The slip as a phone message (the note with CR LF line ends), with the log identifier and
     // receipt status given.
     PhoneMessage SlipMessage(const QString &logId, const QString &receiptStatus) const;
