@@ -205,6 +205,8 @@ private:
 
     // The composer (frmmaincomposer.cpp).
     void ConnectComposer();
+    // SendSlip's work; true when the mail system took the message.
+    bool SendTheSlip();
     bool SlipEvent(QObject *watched, QEvent *event);
     bool SlipBoxKey(int index, QKeyEvent *key);
     bool RecipientListKey(QKeyEvent *key);

@@ -17,7 +17,6 @@
 #include "tools/printpending.h"
 #include "tools/recipientlist.h"
 
-void frmMain::ForwardMessage() {}
 void frmMain::NotifyNewMessages() {}
 void frmMain::CheckDatabases()
 {
