@@ -9,6 +9,7 @@
 #include "mainwin/imagelist.h"
 #include "phonemsg/phonemessage.h"
 
+struct CallerBoxes;
 class DataControl;
 class ListView;
 class QAction;
@@ -175,6 +176,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The caller, company and phone boxes, on which caller search works.
+    CallerBoxes CallerSlip() const;
     void buildSlip(QWidget *client);
     void buildLists(QWidget *client);
     void buildToolbar(QWidget *client);
