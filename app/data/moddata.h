@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QLineEdit;
+
 // The data store: the message log and the caller database.
 
 // Makes a new, empty log file at the path; false (after telling the user) on failure.
@@ -11,6 +13,33 @@ bool CheckDatabaseEngine();
 // Makes a new, empty caller file at the path in CallerMDB; false (after telling the user) on
 // failure.
 bool CreateCallerDatabase();
+
+// Caller search over the file named in CallerMDB, which stays open from its first need until the
+// user changes it or switches caller search off.
+
+// Opens the file for this program alone, offering to create it when missing; success shows in
+// CallerDbOpen, failure switches caller search off.
+void OpenCallerDatabase();
+void CloseCallerDatabase();
+bool CallerDbOpen();
+// True while the company and phone boxes hold what the type-ahead put there.
+bool CallerFilled();
+
+// The slip's caller, company and phone boxes.
+struct CallerBoxes {
+    QLineEdit *caller = nullptr;
+    QLineEdit *company = nullptr;
+    QLineEdit *phone = nullptr;
+};
+// Completes the caller box from the file, selecting the completed part, and fills company and
+// phone from the caller found; true when it filled them.
+bool SearchCaller(const CallerBoxes &slip);
+// Adds the caller on the slip, or updates a known caller's company and phone.
+void SaveCaller(const CallerBoxes &slip);
+// Begin a new record or an edit of the current one, as often as the user retries an engine
+// error; false when the user cancels.
+bool BeginCallerAdd();
+bool BeginCallerEdit();
 
 // The queries of the log views, in the engine's SQL.
 extern const QString LogListColumns;

@@ -272,6 +272,10 @@ void RebindLogView(DataControl &dataLog)
     if (!Log().LogViewOpen)
         return;
     try {
+        // A file made anew under the old name is another file: the view lets go of the one it
+        // holds before it opens the name again.
+        dataLog.SetDatabaseName(QString());
+        dataLog.Refresh();
         dataLog.SetDatabaseName(Settings::shared().MessageLog());
         dataLog.Refresh();
     } catch (const AppError &error) {

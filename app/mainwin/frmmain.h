@@ -9,6 +9,7 @@
 #include "mainwin/imagelist.h"
 #include "phonemsg/phonemessage.h"
 
+struct CallerBoxes;
 class DataControl;
 class ListView;
 class Notifications;
@@ -182,6 +183,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The caller, company and phone boxes, on which caller search works.
+    CallerBoxes CallerSlip() const;
     void buildSlip(QWidget *client);
     void buildLists(QWidget *client);
     void buildToolbar(QWidget *client);
@@ -209,6 +212,8 @@ private:
 
     // The composer (frmmaincomposer.cpp).
     void ConnectComposer();
+    // SendSlip's work; true when the mail system took the message.
+    bool SendTheSlip();
     bool SlipEvent(QObject *watched, QEvent *event);
     bool SlipBoxKey(int index, QKeyEvent *key);
     bool RecipientListKey(QKeyEvent *key);

@@ -1,7 +1,12 @@
 // The main window's commands that other parts of the program carry out, one place each.
 // Until a part is in, its command does nothing.
 #include <QApplication>
+#include <QLineEdit>
 
+#include "data/frmdataoptions.h"
+#include "data/modapp.h"
+#include "data/moddata.h"
+#include "data/moddatalog.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
@@ -12,8 +17,10 @@
 #include "tools/printpending.h"
 #include "tools/recipientlist.h"
 
-void frmMain::ForwardMessage() {}
-void frmMain::CheckDatabases() {}
+void frmMain::CheckDatabases()
+{
+    ::CheckDatabases();
+}
 
 void frmMain::ShowRecipientsForm()
 {
@@ -26,13 +33,48 @@ void frmMain::LoadRecipientList()
     ::LoadRecipientList(lstRecipients);
 }
 
-void frmMain::ShowDataOptionsForm() {}
-void frmMain::OpenCallerDatabase() {}
-void frmMain::CloseCallerDatabase() {}
-bool frmMain::CallerDbOpen() { return false; }
-void frmMain::SearchCaller() {}
-void frmMain::SaveCaller() {}
-bool frmMain::CallerFilled() { return false; }
+void frmMain::ShowDataOptionsForm()
+{
+    frmDataOptions form(this, [this] { RebindLogView(*dataLog); });
+    form.exec();
+}
+
+void frmMain::OpenCallerDatabase()
+{
+    ::OpenCallerDatabase();
+}
+
+void frmMain::CloseCallerDatabase()
+{
+    ::CloseCallerDatabase();
+}
+
+bool frmMain::CallerDbOpen()
+{
+    return ::CallerDbOpen();
+}
+
+CallerBoxes frmMain::CallerSlip() const
+{
+    return {static_cast<QLineEdit *>(tbMsg[4]), static_cast<QLineEdit *>(tbMsg[5]), static_cast<QLineEdit *>(tbMsg[6])};
+}
+
+void frmMain::SearchCaller()
+{
+    // The fill changed company and phone, which is no edit of the user's.
+    if (::SearchCaller(CallerSlip()))
+        CallerEdited = false;
+}
+
+void frmMain::SaveCaller()
+{
+    ::SaveCaller(CallerSlip());
+}
+
+bool frmMain::CallerFilled()
+{
+    return ::CallerFilled();
+}
 
 void frmMain::ShutDown()
 {

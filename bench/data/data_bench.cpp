@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include "benchcallers.h"
 #include "data/jet/datacontrol.h"
 #include "data/jet/dbengine.h"
 #include "data/jet/generalorder.h"
@@ -29,19 +30,6 @@ QString CallerPath;
 QString LogPath;
 std::vector<QString> TypedTexts;   // what a user types: the first 3 to 6 letters of a name
 
-const char *const FirstNames[] = {"John", "Mary", "Ann", "Peter", "Karen", "Åsa", "José", "Li", "Olga", "Zoë",
-                                  "Ahmed", "Ingrid", "Luis", "Chen", "Fatima", "Noah", "Emma", "Jörg", "Priya", "Tom"};
-const char *const LastNames[] = {"Smith", "Jones", "Lee", "Öberg", "García", "Müller", "Brown", "Nakamura", "Olsen",
-                                 "Dubois", "Kowalski", "Rossi", "Novak", "Silva", "Khan", "Walsh", "Berg", "Costa"};
-
-QString CallerName(int i)
-{
-    auto *random = QRandomGenerator::global();
-    return QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(LastNames[random->bounded(18)]),
-                                         QString::fromUtf8(FirstNames[random->bounded(20)]))
-        .arg(i);
-}
-
 double Median(std::vector<double> values)
 {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
@@ -53,25 +41,11 @@ void MakeFiles()
     Folder = new QTemporaryDir;
     CallerPath = Folder->filePath(QStringLiteral("rgwell.mdb"));
     LogPath = Folder->filePath(QStringLiteral("msglog.mdb"));
-    Settings::shared().SetCallerMDB(CallerPath);
-    if (!CreateCallerDatabase() || !CreateLogDatabase(LogPath))
+    const QStringList names = FillCallerFile(CallerPath, Records);
+    if (names.isEmpty() || !CreateLogDatabase(LogPath))
         qFatal("could not make the files");
-
-    Database callers = DBEngine::Workspaces(0).OpenDatabase(CallerPath, dbOpenExclusive);
-    Recordset caller = callers.OpenRecordset(QStringLiteral("Caller"));
-    callers.BeginTrans();
-    for (int i = 0; i < Records; ++i) {
-        const QString name = CallerName(i);
-        caller.AddNew();
-        caller.SetValue(QStringLiteral("Name"), name);
-        caller.SetValue(QStringLiteral("Company"), QStringLiteral("Company %1").arg(i));
-        caller.SetValue(QStringLiteral("Phone"), QStringLiteral("555-%1").arg(i, 6, 10, QLatin1Char('0')));
-        caller.Update();
-        if (i % 97 == 0)
-            TypedTexts.push_back(name.left(3 + i % 4).toLower());
-    }
-    callers.CommitTrans();
-    callers.Close();
+    for (int i = 0; i < Records; i += 97)
+        TypedTexts.push_back(names[i].left(3 + i % 4).toLower());
 
     Database logDb = DBEngine::Workspaces(0).OpenDatabase(LogPath);
     Recordset log = logDb.OpenRecordset(QStringLiteral("Messages"));
@@ -82,7 +56,7 @@ void MakeFiles()
         // Mixed order, as records of sent and received messages come.
         log.SetValue(QStringLiteral("DateSent"), start.addSecs(qint64(QRandomGenerator::global()->bounded(Records)) * 600));
         log.SetValue(QStringLiteral("To"), QStringLiteral("Recipient %1").arg(i % 50));
-        log.SetValue(QStringLiteral("Caller"), CallerName(i));
+        log.SetValue(QStringLiteral("Caller"), names[i]);
         log.SetValue(QStringLiteral("Phone"), QStringLiteral("555-%1").arg(i));
         log.SetValue(QStringLiteral("Note"), QStringLiteral("Please call back about the order."));
         log.SetValue(QStringLiteral("Action"), QStringLiteral("025"));

@@ -1,8 +1,7 @@
 // Renders the main window, a composed and an opened slip, the About box, the new-message
-// pop-up, the preferences, the recipient pick list, the directory chooser and the print dialog
-// to PNG files, and the printed slip and pending list to PDF files, so that anyone can look at
-// them without a display:
-// shot <folder>.
+// pop-up, the preferences, the data options, the recipient pick list, the directory chooser and
+// the print dialog to PNG files, and the printed slip and pending list to PDF files, so that
+// anyone can look at them without a display: shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -16,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "data/frmdataoptions.h"
 #include "mainwin/frmabout.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
@@ -288,6 +288,20 @@ int main(int argc, char **argv)
         ok = Save(&preferences, folder + QStringLiteral("/preferences-%1.png").arg(QLatin1String(pages[i]))) && ok;
     }
     preferences.close();
+
+    // The dialog as the user fills it in: the settings stay as they are, for the shots after it.
+    frmDataOptions dataOptions(&window, {});
+    dataOptions.chDataEnabled->setChecked(true);
+    dataOptions.txtDirectory->setText(QDir::homePath() + QStringLiteral("/Office/rgwell.mdb"));
+    dataOptions.txtLogFile->setText(QDir::homePath() + QStringLiteral("/Office/msglog.mdb"));
+    dataOptions.show();
+    const char *const dataPages[] = {"caller", "logging"};
+    for (int i = 0; i < 2; ++i) {
+        dataOptions.TabStrip1->setCurrentIndex(i);
+        QApplication::processEvents();
+        ok = Save(&dataOptions, folder + QStringLiteral("/dataoptions-%1.png").arg(QLatin1String(dataPages[i]))) && ok;
+    }
+    dataOptions.close();
     ok = ShootRecipients(&window, folder) && ok;
     ok = ShootChooser(&window, folder) && ok;
     ok = ShootPrintout(window, folder) && ok;

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -103,6 +104,19 @@ QString LastMessage(sqlite3 *handle)
 int Run(sqlite3 *handle, const char *sql)
 {
     return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) & 0xff;
+}
+
+int UserVersion(sqlite3 *handle)
+{
+    int version = 0;
+    sqlite3_exec(
+        handle, "PRAGMA user_version",
+        [](void *out, int, char **values, char **) {
+            *static_cast<int *>(out) = values[0] ? std::atoi(values[0]) : 0;
+            return 0;
+        },
+        &version, nullptr);
+    return version;
 }
 
 JetError InUse(const QString &path)
@@ -258,6 +272,11 @@ std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, b
             throw InUse(path);
         if (code != SQLITE_OK)
             throw EngineError(code, LastMessage(handle), path);
+        // The program that holds the file alone means to write it: a file that may not be
+        // written, or a folder where its journal cannot be made, is refused now rather than
+        // at the first write. Writing the file's version number back proves both.
+        if (!readOnly)
+            connection->exec(("PRAGMA user_version = " + QByteArray::number(UserVersion(handle))).constData());
         connection->exec("COMMIT");
     }
     // Reading the schema tells a database from another file, and a file in use from a free one.

@@ -1,0 +1,80 @@
+#include "data/modapp.h"
+
+#include <QFileInfo>
+
+#include "data/moddata.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
+
+namespace {
+
+// A switch whose stored value does not read as a Boolean counts as off.
+bool SwitchedOn(bool (Settings::*get)() const)
+{
+    try {
+        return (Settings::shared().*get)();
+    } catch (const SettingsError &) {
+        return false;
+    }
+}
+
+void Inform(const QString &text)
+{
+    MsgBox(text, MsgBoxStyle::OkOnly | MsgBoxStyle::Information, AppTitle());
+}
+
+// The program's directory is made when a default file first needs it.
+QString DefaultFile(const QString &name)
+{
+    const QString directory = Settings::shared().ExePath();
+    EnsureDirectory(directory);
+    return directory + name;
+}
+
+void CheckCallerFile(Settings &settings)
+{
+    const QString path = settings.CallerMDB();
+    if (path.isEmpty()) {
+        Inform(QStringLiteral("A Caller Database Will Now Be Created"));
+        settings.SetCallerMDB(DefaultFile(QStringLiteral("rgwell.mdb")));
+        CreateCallerDatabase();
+    } else if (!QFileInfo::exists(path)) {
+        Inform(QStringLiteral("A Caller Database Will Now Be Created"));
+        if (!CreateCallerDatabase())
+            settings.SetCallerEnabled(false);
+    }
+}
+
+void CheckLogFile(Settings &settings)
+{
+    const QString path = settings.MessageLog();
+    if (path.isEmpty()) {
+        Inform(QStringLiteral("A Message Log Database Will Now Be Created"));
+        const QString defaultPath = DefaultFile(QStringLiteral("msglog.mdb"));
+        settings.SetMessageLog(defaultPath);
+        CreateLogDatabase(defaultPath);
+    } else if (!QFileInfo::exists(path)) {
+        Inform(QStringLiteral("A Message Log Database Will Now Be Created"));
+        if (!CreateLogDatabase(path))
+            settings.SetMessageLogEnabled(false);
+    }
+}
+
+} // namespace
+
+void CheckDatabases()
+{
+    Settings &settings = Settings::shared();
+    // A store that cannot be written leaves that file to be checked again at the next start.
+    try {
+        if (SwitchedOn(&Settings::CallerEnabled))
+            CheckCallerFile(settings);
+    } catch (const SettingsError &) {
+    }
+    try {
+        if (SwitchedOn(&Settings::MessageLogEnabled))
+            CheckLogFile(settings);
+    } catch (const SettingsError &) {
+    }
+}

@@ -1,0 +1,202 @@
+// Caller search: the caller file kept open for this program alone, the type-ahead in the caller
+// box and the saving of a caller when a slip is sent.
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "data/jet/dbengine.h"
+#include "data/jet/jeterror.h"
+#include "data/moddata.h"
+#include "platform/messagebox.h"
+#include "settings/settings.h"
+
+namespace {
+
+const QString Name = QStringLiteral("Name");
+const QString Company = QStringLiteral("Company");
+const QString Phone = QStringLiteral("Phone");
+const QString CRLF = QStringLiteral("\r\n");
+
+struct CallerData {
+    Database CallerDb;
+    Recordset CallerTable;
+    bool CallerDbOpen = false;
+    bool CallerFilled = false;
+};
+
+// Made on first use and kept to the end: the file is not closed when the program ends.
+CallerData &Caller()
+{
+    static auto *data = new CallerData;
+    return *data;
+}
+
+void SwitchCallerSearchOff()
+{
+    try {
+        Settings::shared().SetCallerEnabled(false);
+    } catch (const SettingsError &) {
+        // The store refuses the write: the switch stays as stored, the file stays closed.
+    }
+}
+
+void ReleaseCallerFile()
+{
+    CallerData &data = Caller();
+    try {
+        data.CallerTable.Close();
+        data.CallerDb.Close();
+    } catch (const JetError &) {
+    }
+    data.CallerTable = Recordset();
+    data.CallerDb = Database();
+    data.CallerDbOpen = false;
+}
+
+void EmptyFilledBoxes(const CallerBoxes &slip)
+{
+    if (!Caller().CallerFilled)
+        return;
+    slip.company->clear();
+    slip.phone->clear();
+    Caller().CallerFilled = false;
+}
+
+// Begins an add or an edit, as often as the user chooses Retry after an engine error.
+bool BeginCallerChange(void (Recordset::*begin)())
+{
+    for (;;) {
+        try {
+            (Caller().CallerTable.*begin)();
+            return true;
+        } catch (const JetError &error) {
+            if (MsgBox(error.description(), MsgBoxStyle::RetryCancel | MsgBoxStyle::Exclamation,
+                       QStringLiteral("Database Error"))
+                != MsgBoxAnswer::Retry)
+                return false;
+        }
+    }
+}
+
+// Writes the record begun; a refused write is told with the failed step's text. The next seek
+// drops what was not written.
+void UpdateCaller(const QString &failedStep)
+{
+    try {
+        Caller().CallerTable.Update();
+    } catch (const JetError &error) {
+        MsgBox(failedStep + CRLF + error.description(), MsgBoxStyle::OkOnly, AppTitle());
+    }
+}
+
+} // namespace
+
+void OpenCallerDatabase()
+{
+    // The file is held for this program alone: handles held before go first, or this open
+    // would find the file in use by the program itself.
+    ReleaseCallerFile();
+    try {
+        const QString path = Settings::shared().CallerMDB();
+        if (!QFileInfo::exists(path)) {
+            const int answer = MsgBox(QStringLiteral("The Caller Database Could Not Be Found.  Should A New Database Be Created?"),
+                                      MsgBoxStyle::YesNo | MsgBoxStyle::Question, QStringLiteral("Data Access Error"));
+            if (answer != MsgBoxAnswer::Yes || !CreateCallerDatabase()) {
+                SwitchCallerSearchOff();
+                return;
+            }
+        }
+        CallerData &data = Caller();
+        data.CallerDb = DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive);
+        data.CallerTable = data.CallerDb.OpenRecordset(QStringLiteral("Caller"));
+        data.CallerTable.SetIndex(QStringLiteral("PrimaryKey"));
+        data.CallerDbOpen = true;
+    } catch (const AppError &error) {
+        ReleaseCallerFile();
+        MsgBox(QStringLiteral("Err Opening Caller Database.") + CRLF + error.description(), MsgBoxStyle::OkOnly, AppTitle());
+        SwitchCallerSearchOff();
+    }
+}
+
+void CloseCallerDatabase()
+{
+    if (Caller().CallerDbOpen)
+        ReleaseCallerFile();
+}
+
+bool CallerDbOpen()
+{
+    return Caller().CallerDbOpen;
+}
+
+bool CallerFilled()
+{
+    return Caller().CallerFilled;
+}
+
+bool SearchCaller(const CallerBoxes &slip)
+{
+    CallerData &data = Caller();
+    bool filled = false;
+    try {
+        const QString typed = slip.caller->text();
+        data.CallerTable.Seek(QStringLiteral(">="), typed);
+        if (data.CallerTable.NoMatch()) {
+            EmptyFilledBoxes(slip);
+        } else {
+            const QString name = data.CallerTable.Value(Name).toString();
+            if (name.toUpper().startsWith(typed.toUpper())) {
+                data.CallerFilled = true;
+                // The stored capitalization replaces the typed one; setting the box runs this
+                // search once more on the whole name, which changes nothing further.
+                slip.caller->setText(name);
+                slip.caller->setSelection(int(typed.size()), int(name.size() - typed.size()));
+                slip.company->setText(data.CallerTable.Value(Company).toString());
+                slip.phone->setText(data.CallerTable.Value(Phone).toString());
+                filled = true;
+            } else {
+                EmptyFilledBoxes(slip);
+            }
+        }
+    } catch (const JetError &error) {
+        MsgBox(error.description(), MsgBoxStyle::OkOnly, AppTitle());
+    }
+    DBEngine::Idle(dbFreeLocks);
+    return filled;
+}
+
+bool BeginCallerAdd()
+{
+    return BeginCallerChange(&Recordset::AddNew);
+}
+
+bool BeginCallerEdit()
+{
+    return BeginCallerChange(&Recordset::Edit);
+}
+
+void SaveCaller(const CallerBoxes &slip)
+{
+    Recordset &table = Caller().CallerTable;
+    try {
+        const QString name = slip.caller->text().trimmed();
+        if (name.isEmpty())
+            return;
+        table.Seek(QStringLiteral("="), name);
+        if (table.NoMatch()) {
+            if (BeginCallerAdd()) {
+                table.SetValue(Name, name);
+                table.SetValue(Company, slip.company->text());
+                table.SetValue(Phone, slip.phone->text());
+                UpdateCaller(QStringLiteral("Error Adding Caller to Database."));
+            }
+        } else if (BeginCallerEdit()) {
+            // The stored name keeps its capitalization.
+            table.SetValue(Company, slip.company->text());
+            table.SetValue(Phone, slip.phone->text());
+            UpdateCaller(QStringLiteral("Error Saving Changes to Caller."));
+        }
+    } catch (const JetError &error) {
+        MsgBox(error.description(), MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, QStringLiteral("SaveCaller Error"));
+    }
+    DBEngine::Idle(dbFreeLocks);
+}
