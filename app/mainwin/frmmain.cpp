@@ -586,6 +586,7 @@ void frmMain::RefreshMsgCount()
     StatusBar1->SetPanelText(PendingPanel, m_fetchFailure.isEmpty()
                                                ? QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread)
                                                : QStringLiteral("Cannot Get Messages - ") + m_fetchFailure);
+    ShowCountsInTray(total, unread);
 }
 
 void frmMain::UpdateStatusBar()

@@ -12,6 +12,7 @@
 struct CallerBoxes;
 class DataControl;
 class ListView;
+class Notifications;
 class QAction;
 class QCheckBox;
 class QKeyEvent;
@@ -163,6 +164,12 @@ public:
     virtual void PollTimer();
     virtual void ShutDown();
 
+    // The alerts and the polling of this window, made when first needed.
+    Notifications &Alerts();
+    // Starts or stops the tray icon and the watch on the inbox as their switches are set: at
+    // start, once the mail session is open, and after the preferences.
+    void ApplyAlertSwitches();
+
     // The Get Messages command.
     void GetMessages();
     // Help contents for this window.
@@ -226,8 +233,10 @@ private:
     PhoneMessage SlipMessage(const QString &logId, const QString &receiptStatus) const;
 
     QString tabKey(int index) const;
+    void ShowCountsInTray(int total, int unread);
 
     qint64 m_pokeHandle = 0;
+    Notifications *m_notifications = nullptr;  // a child of this window
     // Why the last fetch failed; empty once a fetch succeeds. The status bar shows it.
     QString m_fetchFailure;
     // True from a fetch that found the pending list holding the collection's messages, or drew

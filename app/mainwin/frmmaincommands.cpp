@@ -17,7 +17,6 @@
 #include "tools/printpending.h"
 #include "tools/recipientlist.h"
 
-void frmMain::NotifyNewMessages() {}
 void frmMain::CheckDatabases()
 {
     ::CheckDatabases();
@@ -77,8 +76,6 @@ bool frmMain::CallerFilled()
     return ::CallerFilled();
 }
 
-void frmMain::PollTimer() {}
-
 void frmMain::ShutDown()
 {
     ::ShutDown();
@@ -88,6 +85,7 @@ void frmMain::ShowPreferencesForm()
 {
     frmPreferences preferences(this);
     preferences.exec();
+    ApplyAlertSwitches();
 }
 
 void frmMain::PrintCurrentMessage()

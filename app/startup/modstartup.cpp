@@ -198,6 +198,7 @@ void StartMainWindow()
     main->Toolbar1->update();
     main->CheckDatabases();
     main->FetchPhoneMessages(true, true);
+    main->ApplyAlertSwitches();
     main->UpdateStatusBar();
     main->lvMsgs->setFocus();
     RestoreNormalPointer();

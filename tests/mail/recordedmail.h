@@ -10,8 +10,9 @@
 #include "mail/postoffice/postofficebackend.h"
 
 // The post office, with what a test cannot see or make happen on it: how often the program
-// asked it to download waiting mail, and a mail system that refuses the download or gives one
-// message twice. Profiles of kind "recorded" use it.
+// asked it to download waiting mail, a mail system that refuses the download or gives one
+// message twice, and one that tells each change of the inbox on its own. Profiles of kind
+// "recorded" use it.
 class RecordedMail : public MailBackend
 {
 public:
@@ -23,6 +24,7 @@ public:
         std::optional<QString> refuseDownload;            // the mail system's description
         bool repeatFirst = false;                         // a fetch gives the first message twice
         std::optional<std::int64_t> sendFails;            // the error number a send fails with
+        InboxWatchCalls watch;                            // what the last watch on the inbox tells
     };
     static Record &record()
     {
@@ -67,6 +69,11 @@ public:
     QString save(const QString &id, const OutgoingMessage &message) override { return m_office->save(id, message); }
     void remove(const QString &id) override { m_office->remove(id); }
     QList<AddressEntry> addressBook() override { return m_office->addressBook(); }
+    std::unique_ptr<InboxWatch> watchInbox(InboxWatchCalls calls) override
+    {
+        record().watch = calls;
+        return m_office->watchInbox(std::move(calls));
+    }
 
 private:
     std::unique_ptr<MailBackend> m_office;

@@ -1,7 +1,7 @@
-// Renders the main window, a composed and an opened slip, the About box, the preferences, the
-// data options, the recipient pick list, the directory chooser and the print dialog to PNG files,
-// and the printed slip and pending list to PDF files, so that anyone can look at them without a
-// display: shot <folder>.
+// Renders the main window, a composed and an opened slip, the About box, the new-message
+// pop-up, the preferences, the data options, the recipient pick list, the directory chooser and
+// the print dialog to PNG files, and the printed slip and pending list to PDF files, so that
+// anyone can look at them without a display: shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -27,6 +27,7 @@
 #include "platform/printer.h"
 #include "settings/frmpreferences.h"
 #include "settings/settings.h"
+#include "startup/frmnotify.h"
 #include "tools/directorylist.h"
 #include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
@@ -269,6 +270,14 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     ok = Save(&about, folder + QStringLiteral("/about.png")) && ok;
     about.close();
+
+    // The pop-up unloads itself when it closes.
+    auto *popup = new frmNotify(window.windowIcon(), [] {});
+    popup->Label1->setText(QStringLiteral("You have 2 new phone message(s)"));
+    popup->show();
+    QApplication::processEvents();
+    ok = Save(popup, folder + QStringLiteral("/notify.png")) && ok;
+    popup->close();
 
     frmPreferences preferences(&window);
     preferences.show();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "mail/imap/imapwatch.h"
 #include "mail/imap/vcard.h"
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mimemessage.h"
@@ -231,6 +232,11 @@ ImapBackend::~ImapBackend()
 std::unique_ptr<MailBackend> ImapBackend::open(const MailProfile &profile, const QString &password)
 {
     return std::make_unique<ImapBackend>(ImapAccount::FromProfile(profile), password);
+}
+
+std::unique_ptr<InboxWatch> ImapBackend::watchInbox(InboxWatchCalls calls)
+{
+    return ImapIdleWatch::Start(m_account, m_password, std::move(calls));
 }
 
 AddressEntry ImapBackend::self() const

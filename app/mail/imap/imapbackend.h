@@ -51,6 +51,8 @@ public:
     void remove(const QString &id) override;
     QList<AddressEntry> addressBook() override;
     AddressEntry resolve(const QString &name) override;
+    // IDLE on a connection of its own, where the server offers it.
+    std::unique_ptr<InboxWatch> watchInbox(InboxWatchCalls calls) override;
 
 private:
     struct Cached {

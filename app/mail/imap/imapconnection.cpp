@@ -406,6 +406,56 @@ ImapConnection::Result ImapConnection::run(const QList<QByteArray> &parts, QDead
     }
 }
 
+QByteArray ImapConnection::send(const QByteArray &command, QDeadlineTimer deadline)
+{
+    if (m_broken || !m_socket)
+        lost(QStringLiteral("not connected"));
+    const QByteArray tag = nextTag();
+    write(tag + ' ' + command + "\r\n", deadline);
+    return tag;
+}
+
+void ImapConnection::sendLine(const QByteArray &line, QDeadlineTimer deadline)
+{
+    if (m_broken || !m_socket)
+        lost(QStringLiteral("not connected"));
+    write(line + "\r\n", deadline);
+}
+
+void ImapConnection::onArrival(const std::function<void()> &handler)
+{
+    if (!m_socket)
+        return;
+    QObject::connect(m_socket.get(), &QIODevice::readyRead, m_socket.get(), handler);
+    QObject::connect(m_socket.get(), &QAbstractSocket::disconnected, m_socket.get(), handler);
+    QObject::connect(m_socket.get(), &QAbstractSocket::errorOccurred, m_socket.get(), handler);
+}
+
+QList<ImapResponse> ImapConnection::takeArrived()
+{
+    if (m_broken || !m_socket)
+        lost(QStringLiteral("not connected"));
+    QList<ImapResponse> arrived = std::move(m_unsolicited);
+    m_unsolicited.clear();
+    try {
+        if (m_socket->bytesAvailable() > 0)
+            m_parser.feed(m_socket->readAll());
+        while (auto response = m_parser.next()) {
+            arrived.append(std::move(*response));
+            // Nothing comes after a goodbye.
+            if (arrived.last().type == ImapResponse::Untagged && arrived.last().status == "BYE") {
+                m_broken = true;
+                return arrived;
+            }
+        }
+    } catch (const ImapProtocolError &error) {
+        lost(QStringLiteral("it sent a response the program cannot read (%1)").arg(QString::fromUtf8(error.what())));
+    }
+    if (arrived.isEmpty() && m_socket->state() != QAbstractSocket::ConnectedState)
+        lost(QStringLiteral("the server closed the connection"));
+    return arrived;
+}
+
 ImapConnection::Result ImapConnection::expectOk(const QList<QByteArray> &parts, QDeadlineTimer deadline,
                                                 const QString &what)
 {

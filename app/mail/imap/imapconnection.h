@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "mail/imap/imapparser.h"
@@ -77,6 +78,18 @@ public:
     {
         return expectOk(QList<QByteArray>{command}, deadline, what);
     }
+
+    // For a command whose answer comes over time (IDLE). Sends a command without waiting for
+    // its answer and gives its tag; sends a line that continues the command under way.
+    QByteArray send(const QByteArray &command, QDeadlineTimer deadline);
+    void sendLine(const QByteArray &line, QDeadlineTimer deadline);
+    // Runs the handler from the event loop whenever bytes arrive or the connection closes,
+    // until the connection is opened again or closed.
+    void onArrival(const std::function<void()> &handler);
+    // The responses that have arrived, without waiting, up to a goodbye. Throws
+    // ImapConnectionLost when nothing arrived and the connection has closed or broken, or when
+    // the server sent what cannot be read.
+    QList<ImapResponse> takeArrived();
 
 private:
     void connectSecurely(QDeadlineTimer deadline);

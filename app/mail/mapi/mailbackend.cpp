@@ -9,6 +9,11 @@ AddressEntry MailBackend::resolve(const QString &name)
     return ResolveAgainst(addressBook(), name);
 }
 
+std::unique_ptr<InboxWatch> MailBackend::watchInbox(InboxWatchCalls)
+{
+    return nullptr;
+}
+
 AddressEntry ResolveAgainst(const QList<AddressEntry> &book, const QString &name)
 {
     const QString wanted = name.trimmed();

@@ -43,6 +43,21 @@ struct OutgoingMessage {
     QList<MailRecipient> recipients;
 };
 
+// A watch on the inbox, set up by a mail system that can tell of changes as they happen. It
+// tells for as long as it lives.
+class InboxWatch
+{
+public:
+    virtual ~InboxWatch() = default;
+};
+
+// What a watch calls, on the thread that set it up, from the event loop: changed whenever the
+// inbox may have changed; lost once, when the watch has stopped working.
+struct InboxWatchCalls {
+    std::function<void()> changed;
+    std::function<void()> lost;
+};
+
 // What the mail-system layer needs of a mail system. Each operation throws MailError.
 class MailBackend
 {
@@ -66,6 +81,9 @@ public:
     virtual void remove(const QString &id) = 0;
 
     virtual QList<AddressEntry> addressBook() = 0;
+    // Starts watching the inbox; none where the mail system cannot tell of changes. Throws
+    // MailError when it could but the watch cannot be set up now.
+    virtual std::unique_ptr<InboxWatch> watchInbox(InboxWatchCalls calls);
     // The address book entry a typed name stands for; the default looks it up in addressBook().
     virtual AddressEntry resolve(const QString &name);
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QUuid>
 
 #include <algorithm>
@@ -12,6 +13,47 @@
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mimemessage.h"
 #include "mail/mapi/profiles.h"
+
+namespace {
+
+// The Maildir's new/ and cur/ through the file system's change notifications: a delivery, a
+// read flag, a save or a delete by any copy of the program renames or unlinks in one of them.
+// On a network share the notifications see only this machine's changes; polling sees the rest.
+class MaildirWatch : public InboxWatch
+{
+public:
+    MaildirWatch(const QString &maildir, InboxWatchCalls calls)
+        : m_calls(std::move(calls))
+    {
+        const QStringList folders{maildir + QStringLiteral("/new"), maildir + QStringLiteral("/cur")};
+        // Nothing under the post office is followed through a link, not even by a watch.
+        for (const QString &folder : QStringList{maildir} + folders) {
+            const QFileInfo info(folder);
+            if (info.isSymLink() || !info.isDir())
+                throw MailError(MailErrorNumber::Failure, QStringLiteral("The mailbox folder %1 cannot be watched").arg(folder));
+        }
+        if (!m_watcher.addPaths(folders).isEmpty())
+            throw MailError(MailErrorNumber::Failure, QStringLiteral("The mailbox %1 cannot be watched").arg(maildir));
+        QObject::connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_watcher, [this] {
+            // A folder that went away is no longer watched.
+            if (m_watcher.directories().size() < 2) {
+                if (!m_lost) {
+                    m_lost = true;
+                    m_calls.lost();
+                }
+                return;
+            }
+            m_calls.changed();
+        });
+    }
+
+private:
+    InboxWatchCalls m_calls;
+    QFileSystemWatcher m_watcher;
+    bool m_lost = false;
+};
+
+} // namespace
 
 PostOfficeBackend::PostOfficeBackend(PostOffice office, AddressEntry self)
     : m_office(std::move(office))
@@ -42,6 +84,11 @@ std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile,
     } catch (const MailError &error) {
         throw MailError(MailErrorNumber::LoginFailure, error.description());
     }
+}
+
+std::unique_ptr<InboxWatch> PostOfficeBackend::watchInbox(InboxWatchCalls calls)
+{
+    return std::make_unique<MaildirWatch>(m_inbox.path(), std::move(calls));
 }
 
 QList<MessageHeader> PostOfficeBackend::fetch(const QString &messageClass)

@@ -23,6 +23,7 @@ public:
     QString save(const QString &id, const OutgoingMessage &message) override;
     void remove(const QString &id) override;
     QList<AddressEntry> addressBook() override;
+    std::unique_ptr<InboxWatch> watchInbox(InboxWatchCalls calls) override;
 
 private:
     PostOffice m_office;

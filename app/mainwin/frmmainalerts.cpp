@@ -1,0 +1,37 @@
+// The main window's side of the alerts: the tick of Timer1, the new-message alert, and the
+// tray icon's counts. The alerts themselves are the start-up room's Notifications.
+#include "mainwin/frmmain.h"
+#include "startup/notifications.h"
+
+Notifications &frmMain::Alerts()
+{
+    if (!m_notifications) {
+        m_notifications = new Notifications(this, [this] {
+            FetchPhoneMessages(false, std::nullopt);
+            CheckReturnReceipts();
+            return m_fetchFailure.isEmpty();
+        });
+    }
+    return *m_notifications;
+}
+
+void frmMain::ApplyAlertSwitches()
+{
+    Alerts().ApplySwitches();
+}
+
+void frmMain::NotifyNewMessages()
+{
+    Alerts().NotifyNewMessages();
+}
+
+void frmMain::PollTimer()
+{
+    Alerts().PollTick();
+}
+
+void frmMain::ShowCountsInTray(int total, int unread)
+{
+    if (m_notifications)
+        m_notifications->ShowCounts(total, unread);
+}

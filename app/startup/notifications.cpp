@@ -1,0 +1,213 @@
+#include "startup/notifications.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+
+#include "mail/inboxwatcher.h"
+#include "mail/modmail.h"
+#include "phonemsg/notetext.h"
+#include "platform/desktopnotify.h"
+#include "platform/messagebox.h"
+#include "platform/sound.h"
+#include "settings/settings.h"
+#include "startup/frmnotify.h"
+
+namespace {
+
+// A switch whose stored value cannot be read counts as off.
+bool SwitchOn(bool (Settings::*read)() const)
+{
+    try {
+        return (Settings::shared().*read)();
+    } catch (const SettingsError &) {
+        return false;
+    }
+}
+
+QString SoundFile()
+{
+    try {
+        return Settings::shared().SoundFile();
+    } catch (const SettingsError &) {
+        return {};
+    }
+}
+
+} // namespace
+
+Notifications::Notifications(QWidget *mainWindow, std::function<bool()> checkInbox)
+    : QObject(mainWindow)
+    , m_main(mainWindow)
+    , m_checkInbox(std::move(checkInbox))
+    , m_desktop(std::make_unique<DesktopNotifier>())
+    , m_watcher(std::make_unique<InboxWatcher>([this] { InboxChanged(); }))
+{
+    connect(m_desktop.get(), &DesktopNotifier::clicked, this, &Notifications::GoToRingwell);
+    m_afterModal.setSingleShot(true);
+    m_afterModal.setInterval(ModalRecheckMs);
+    connect(&m_afterModal, &QTimer::timeout, this, &Notifications::InboxChanged);
+}
+
+Notifications::~Notifications()
+{
+    delete m_popup;
+}
+
+void Notifications::NotifyNewMessages()
+{
+    // A fetch that comes while the sound plays (its wait lets timers run) finds this alert
+    // under way and has nothing to add to it.
+    if (m_alerting)
+        return;
+    m_alerting = true;
+    int total = 0;
+    int unread = 0;
+    CountInboxMessages(total, unread);
+    if (SwitchOn(&Settings::Chimes)) {
+        const QString file = SoundFile();
+        if (file.isEmpty() || !sndPlaySound(file, SoundFlags::Sync))
+            Beep();
+    }
+    const QString text = QStringLiteral("You have ") + QString::number(unread) + QStringLiteral(" new phone message(s)");
+    if (SwitchOn(&Settings::Popup))
+        ShowPopup(text);
+    if (SwitchOn(&Settings::DesktopNotify))
+        m_desktop->notify(frmNotify::Caption(), text);
+    m_alerting = false;
+    RunWaiting();
+}
+
+void Notifications::ShowPopup(const QString &text)
+{
+    if (!m_popup) {
+        m_popup = new frmNotify(m_main ? m_main->windowIcon() : QIcon(), [this] {
+            ShowMainWindow();
+            m_desktop->withdraw();
+        });
+        // Closed by the user, the pop-up takes the desktop's notification with it.
+        connect(m_popup, &QDialog::rejected, m_desktop.get(), &DesktopNotifier::withdraw);
+    }
+    m_popup->Label1->setText(text);
+    m_popup->show();
+    m_popup->raise();
+}
+
+void Notifications::ShowMainWindow()
+{
+    if (!m_main)
+        return;
+    m_main->show();
+    if (m_main->isMinimized())
+        m_main->showNormal();
+    m_main->raise();
+    m_main->activateWindow();
+}
+
+void Notifications::GoToRingwell()
+{
+    ShowMainWindow();
+    if (m_popup)
+        m_popup->accept();
+    m_desktop->withdraw();
+}
+
+void Notifications::PollTick()
+{
+    if (Busy()) {
+        m_tickWaiting = true;
+        return;
+    }
+    const int minutes = PollMinutes();
+    if (minutes == 0)
+        return;
+    if (m_pollCount == 0)
+        m_pollCount = 1;
+    ++m_pollCount;
+    if (m_pollCount <= minutes)
+        return;
+    CheckInbox();
+    m_pollCount = 1;
+}
+
+void Notifications::CheckInbox()
+{
+    m_checking = true;
+    const bool fetched = m_checkInbox();
+    m_checking = false;
+    // A watch that stopped (a connection that dropped) is set up again once the mail system
+    // answers.
+    if (fetched && !m_watcher->Watching() && !m_watcher->Unwatchable() && SwitchOn(&Settings::WatchInbox))
+        m_watcher->Watch();
+    RunWaiting();
+}
+
+void Notifications::InboxChanged()
+{
+    if (Busy()) {
+        m_changeWaiting = true;
+        return;
+    }
+    // Not in the middle of what the user is doing in a dialog or a message box: a change of
+    // the program's own making (a message read, saved, deleted) comes while it is open.
+    if (QApplication::activeModalWidget()) {
+        m_afterModal.start();
+        return;
+    }
+    CheckInbox();
+}
+
+void Notifications::RunWaiting()
+{
+    if (Busy() || !(m_tickWaiting || m_changeWaiting))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (Busy())
+            return;  // run when that has finished
+        const bool change = std::exchange(m_changeWaiting, false);
+        const bool tick = std::exchange(m_tickWaiting, false);
+        if (change)
+            CheckInbox();
+        if (tick)
+            PollTick();
+    });
+}
+
+void Notifications::ApplySwitches()
+{
+    const bool tray = SwitchOn(&Settings::TrayIcon) && QSystemTrayIcon::isSystemTrayAvailable();
+    if (tray && !m_tray) {
+        m_trayMenu = std::make_unique<QMenu>();
+        m_trayMenu->addAction(QStringLiteral("&Go To Ringwell"), this, &Notifications::GoToRingwell);
+        m_tray = std::make_unique<QSystemTrayIcon>(m_main ? m_main->windowIcon() : QIcon());
+        m_tray->setObjectName(QStringLiteral("trayRingwell"));
+        m_tray->setContextMenu(m_trayMenu.get());
+        int total = 0;
+        int unread = 0;
+        CountInboxMessages(total, unread);
+        ShowCounts(total, unread);
+        connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                GoToRingwell();
+        });
+        m_tray->show();
+    } else if (!tray) {
+        m_tray.reset();
+        m_trayMenu.reset();
+    }
+    if (SwitchOn(&Settings::WatchInbox))
+        m_watcher->Watch();
+    else
+        m_watcher->Stop();
+}
+
+void Notifications::ShowCounts(int total, int unread)
+{
+    if (m_tray)
+        m_tray->setToolTip(AppTitle() + QLatin1Char('\n') + QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread));
+}
