@@ -66,6 +66,12 @@ public:
     // A click on an entry of the pending list.
     void ItemClick();
 
+    // The window's place and outer size in twips, frame, title bar and menu bar included, as
+    // the stored placement and the resize rules count them.
+    int Width() const;
+    int Height() const;
+    void Move(int left, int top, int width, int height);
+
     // Handle of the hidden poke box as other copies find it; 0 when it is not reachable.
     qint64 PokeHandle() const { return m_pokeHandle; }
 
@@ -160,6 +166,10 @@ private:
     void FormResize();
     void RestorePlacement();
     void SavePlacement();
+    void KeepTitleBarOnScreen();
+    int menuHeight(int clientWidth) const;
+    // What the outer size adds to the client size, in pixels.
+    QSize framePixels(int clientWidth) const;
 
     void TabBeforeClick(int leaving);
     void TabClick();
@@ -177,6 +187,13 @@ private:
     bool m_unloaded = false;
     bool m_shuttingDown = false;
 };
+
+// A stored placement as the window reads it: left, top, width and height in twips, a size of 0
+// standing for the screen's; nothing when the text cannot place the window.
+struct Placement {
+    int left, top, width, height;
+};
+std::optional<Placement> ReadPlacement(const QString &stored);
 
 // Writes a number the way the program's placement and handle values store it: a leading blank
 // when it is not negative.

@@ -1,11 +1,12 @@
-// Renders the main window and the About box to PNG files, so that anyone can look at them
-// without a display: shot <folder>.
+// Renders the main window (a new slip, a message, the receipt view, a wide window) and the About
+// box to PNG files, so that anyone can look at them without a display: shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -48,7 +49,6 @@ int main(int argc, char **argv)
                 QApplication::primaryScreen()->logicalDotsPerInchX());
 
     ShotWindow window;
-    window.move(165, 126);
     window.show();
     struct Row {
         const char *key, *name, *phone, *date;
@@ -90,10 +90,20 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     ok = Save(&window, folder + QStringLiteral("/main-filled.png")) && ok;
 
+    // The receipt view: a logged message with the Ignore button in the receipt status's place.
+    window.SelectTab(QStringLiteral("ReceiptRequested"));
+    window.SetSlipText(3, QStringLiteral("Pat Quinn"));
+    window.SetSlipText(4, QStringLiteral("Ann Lee"));
+    window.chkReturnReceipt->setChecked(true);
+    window.lblReceiptStatus->hide();
+    window.cmdIgnore->show();
+    QApplication::processEvents();
+    ok = Save(&window, folder + QStringLiteral("/main-receipt.png")) && ok;
+    window.SelectTab(QStringLiteral("Pending"));
+
     window.resize(800, 560);
     QApplication::processEvents();
     ok = Save(&window, folder + QStringLiteral("/main-wide.png")) && ok;
-    window.resize(491, 423);
 
     frmAbout about(&window);
     about.show();

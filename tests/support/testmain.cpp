@@ -1,5 +1,6 @@
 // Every test program starts here: offscreen widgets, a private HOME and XDG folders for this
-// process (CTest runs each test in a process of its own), English (United States).
+// process (CTest runs each test in a process of its own), English (United States), and the
+// screen resolution RINGWELL_TEST_DPI asks for.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,13 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A screen of that many dots per inch, with the program's twips and fonts in its pixels
+    // (not a 96 DPI layout scaled up).
+    const QByteArray dpi = qgetenv("RINGWELL_TEST_DPI");
+    if (!dpi.isEmpty()) {
+        qputenv("QT_FONT_DPI", dpi);
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    }
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ringwell-test-XXXXXX"));
     if (!home.isValid())

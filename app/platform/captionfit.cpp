@@ -1,0 +1,72 @@
+#include "platform/captionfit.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace {
+
+// A condensed face first, then smaller sizes; below these a caption is no longer easy to read.
+constexpr int Stretches[] = {QFont::Unstretched, 93, QFont::SemiCondensed};
+constexpr qreal SmallestSizeFactor = 0.85;
+constexpr qreal SizeStep = 0.25;
+
+bool PushButtonCaptionFits(const QPushButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    if (button->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    if (button->isFlat())
+        option.features |= QStyleOptionButton::Flat;
+    const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const QSize needed = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+} // namespace
+
+bool CaptionFits(const QWidget *control)
+{
+    if (const auto *button = qobject_cast<const QPushButton *>(control))
+        return button->text().isEmpty() || PushButtonCaptionFits(button);
+    // A label, check box and option button ask for exactly the room their caption needs.
+    const auto *label = qobject_cast<const QLabel *>(control);
+    const bool captioned = label ? !label->text().isEmpty()
+                                 : (qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control))
+                                       && !static_cast<const QAbstractButton *>(control)->text().isEmpty();
+    if (!captioned)
+        return true;
+    const QSize needed = control->sizeHint();
+    return needed.width() <= control->width() && needed.height() <= control->height();
+}
+
+bool FitCaption(QWidget *control, const QFont &font)
+{
+    QFont form = font;
+    for (int stretch : Stretches) {
+        form.setStretch(stretch);
+        control->setFont(form);
+        if (CaptionFits(control))
+            return true;
+    }
+    const qreal points = font.pointSizeF();
+    if (points <= 0)
+        return false;
+    for (qreal size = points - SizeStep; size >= points * SmallestSizeFactor; size -= SizeStep) {
+        form.setPointSizeF(size);
+        control->setFont(form);
+        if (CaptionFits(control))
+            return true;
+    }
+    return false;
+}
