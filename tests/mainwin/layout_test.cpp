@@ -133,3 +133,31 @@ TEST(Layout, TabsAndListsReachDownToTheStatusBar)
         EXPECT_LT(listBottom, tabBottom);
     }
 }
+
+namespace {
+QStringList warnings;
+void RecordWarning(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    warnings << message;
+}
+} // namespace
+
+TEST(Layout, StatusPanelsOfATinyWindowAreEmptyNotNegative)
+{
+    auto window = ShownWindow();
+    for (const QSize size : {QSize(1, 1), QSize(6, 300), QSize(40, 200), QSize(300, 40)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        QApplication::processEvents();
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(RecordWarning);
+        (void)window->StatusBar1->grab();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+        for (const QString &key : window->StatusBar1->PanelKeys()) {
+            const QRect panel = window->StatusBar1->PanelRect(key);
+            EXPECT_GE(panel.width(), 0) << key.toStdString();
+            EXPECT_GE(panel.height(), 0) << key.toStdString();
+        }
+    }
+}
