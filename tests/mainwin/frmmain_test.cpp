@@ -273,6 +273,8 @@ TEST(MainWindow, ToolbarButtonsDispatchByKey)
     QWidget *help = HelpWindow();
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->findChild<QTextBrowser *>()->source(), QUrl(QStringLiteral("qrc:/help/index.html")));
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_EQ(help->windowIcon().cacheKey(), window->windowIcon().cacheKey()) << "the help window has the program's icon";
     EXPECT_TRUE(window->calls.isEmpty());
     // Unloading the window closes its help.
     window->close();
