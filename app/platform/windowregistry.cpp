@@ -53,14 +53,6 @@ bool PeerIsSameUser(QLocalSocket *socket)
     return credentials.uid == getuid();
 }
 
-QByteArray Frame(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    QByteArray frame(4, '\0');
-    qToBigEndian<quint32>(quint32(bytes.size()), frame.data());
-    return frame + bytes;
-}
-
 // Serves one registered box: reads one framed text per connection, acknowledges it, then sets
 // the box's text. The acknowledgement goes first, so that a command that opens a dialog here
 // does not leave the other copy waiting.
@@ -95,18 +87,15 @@ private:
 
     void read(QLocalSocket *socket)
     {
-        if (socket->bytesAvailable() < 4)
-            return;
-        const QByteArray head = socket->peek(4);
-        const quint32 size = qFromBigEndian<quint32>(head.constData());
-        if (size > quint32(LocalWindowRegistry::MaxTextBytes)) {
+        const PokeFrame frame = ReadPokeFrame(socket->peek(4 + LocalWindowRegistry::MaxTextBytes));
+        if (frame.state == PokeFrame::Refused) {
             socket->abort();
             return;
         }
-        if (socket->bytesAvailable() < qint64(4 + size))
+        if (frame.state == PokeFrame::Incomplete)
             return;
-        socket->read(4);
-        const QString text = QString::fromUtf8(socket->read(size));
+        socket->read(frame.size);
+        const QString text = frame.text;
         socket->write(&accepted, 1);
         socket->flush();
         socket->disconnectFromServer();
@@ -125,6 +114,32 @@ QList<QPointer<PokeServer>> &servers()
 }
 
 } // namespace
+
+QByteArray WritePokeFrame(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(bytes.size()), frame.data());
+    return frame + bytes;
+}
+
+PokeFrame ReadPokeFrame(const QByteArray &received, int maxTextBytes)
+{
+    PokeFrame frame;
+    if (received.size() < 4)
+        return frame;
+    const quint32 size = qFromBigEndian<quint32>(received.constData());
+    if (size > quint32(maxTextBytes)) {
+        frame.state = PokeFrame::Refused;
+        return frame;
+    }
+    if (received.size() < qsizetype(4 + size))
+        return frame;
+    frame.state = PokeFrame::Complete;
+    frame.text = QString::fromUtf8(received.constData() + 4, qsizetype(size));
+    frame.size = 4 + qsizetype(size);
+    return frame;
+}
 
 QString LocalWindowRegistry::socketPath(qint64 handle)
 {
@@ -176,7 +191,7 @@ bool LocalWindowRegistry::setWindowText(qint64 handle, const QString &text)
 {
     if (handle <= 0)
         return false;
-    const QByteArray frame = Frame(text);
+    const QByteArray frame = WritePokeFrame(text);
     if (frame.size() - 4 > MaxTextBytes)
         return false;
     QLocalSocket socket;

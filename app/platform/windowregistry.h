@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -35,6 +36,16 @@ public:
     static constexpr int MaxTextBytes = 64 * 1024;
     static QString socketPath(qint64 handle);
 };
+
+// What the bytes a poke box has received so far hold: a 4-byte big-endian length and that many
+// bytes of UTF-8 text. A length over the limit is refused before its text arrives.
+struct PokeFrame {
+    enum State { Incomplete, Complete, Refused } state = Incomplete;
+    QString text;
+    qsizetype size = 0;  // bytes the frame takes, when complete
+};
+PokeFrame ReadPokeFrame(const QByteArray &received, int maxTextBytes = LocalWindowRegistry::MaxTextBytes);
+QByteArray WritePokeFrame(const QString &text);
 
 // Replaces the registry and returns the one it replaced.
 std::unique_ptr<WindowRegistry> InstallWindowRegistry(std::unique_ptr<WindowRegistry> registry);
