@@ -164,6 +164,8 @@ frmMain::frmMain(QWidget *parent)
 frmMain::~frmMain()
 {
     qApp->removeEventFilter(this);
+    // The list empties itself as it goes, after this window is gone.
+    lvMsgs->model()->disconnect(this);
     if (!m_unloaded && m_pokeHandle)
         Windows().unregisterTextBox(m_pokeHandle);
 }
@@ -347,6 +349,7 @@ void frmMain::buildLists(QWidget *client)
     SetGeometryTwips(lvMsgs, ListLeft, ListTop, ListWidth, ListHeight);
     connect(lvMsgs->header(), &QHeaderView::sectionClicked, this, [this](int section) { ColumnClick(section + 1); });
     connect(lvMsgs, &QTreeWidget::itemClicked, this, &frmMain::ItemClick);
+    watchPendingList();
 
     dblstMessages = new QListView(client);
     dblstMessages->setObjectName(QStringLiteral("dblstMessages"));
@@ -509,7 +512,11 @@ void frmMain::RefreshMsgCount()
     int total = 0;
     int unread = 0;
     CountInboxMessages(total, unread);
-    StatusBar1->SetPanelText(PendingPanel, QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread));
+    // After a failed fetch the counts are those of the last good one: the panel tells why
+    // instead, until a fetch gets through.
+    StatusBar1->SetPanelText(PendingPanel, m_fetchFailure.isEmpty()
+                                               ? QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread)
+                                               : QStringLiteral("Cannot Get Messages - ") + m_fetchFailure);
 }
 
 void frmMain::UpdateStatusBar()

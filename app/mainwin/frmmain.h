@@ -36,10 +36,14 @@ public:
     void RefreshMsgCount();
     void UpdateStatusBar();
     QString GetSelectedMsgKey() const;
+    // Draws the pending list anew from Messages, keeping the selected message selected.
+    void ShowPendingList();
 
     // Mail identifier of the inbox message on the slip; empty for a new slip.
     QString MessageID;
     bool SuppressItemClick = false;
+    // True while a fetch redraws the pending list: the list's events then open no message.
+    bool PendingListBusy = false;
     bool CallerSearchArmed = false;
     bool Forwarding = false;
     int LastListKey = 0;
@@ -124,6 +128,7 @@ public:
     virtual void DeleteSelectedMessage();
     virtual void ForceDelivery();
     virtual void FetchPhoneMessages(bool force, std::optional<bool> quiet);
+    virtual void NotifyNewMessages();
     virtual void CheckReturnReceipts();
     virtual void DialPhoneNumber();
     virtual void ShowRecipientsForm();
@@ -160,6 +165,7 @@ private:
     void buildToolbar(QWidget *client);
     void buildMenus();
     void buildStatusBar();
+    void watchPendingList();
 
     void FormLoad();
     void FormUnload();
@@ -181,6 +187,11 @@ private:
     QString tabKey(int index) const;
 
     qint64 m_pokeHandle = 0;
+    // Why the last fetch failed; empty once a fetch succeeds. The status bar shows it.
+    QString m_fetchFailure;
+    // True from a fetch that found the pending list holding the collection's messages, or drew
+    // it, until the list's items change.
+    bool m_listMatched = false;
     int m_tabIndex = 0;
     int m_lastSortColumn = 0;
     bool m_pokeBusy = false;

@@ -3,6 +3,9 @@
 #include <QApplication>
 
 #include "mainwin/frmmain.h"
+#include "settings/frmpreferences.h"
+#include "tools/frmrecipients.h"
+#include "tools/recipientlist.h"
 
 void frmMain::ComposeMessage() {}
 void frmMain::SendSlip() {}
@@ -15,14 +18,23 @@ void frmMain::DoMailCommand(const QString &) {}
 void frmMain::PrintCurrentMessage() {}
 void frmMain::PrintPendingMessages() {}
 void frmMain::DeleteSelectedMessage() {}
-void frmMain::ForceDelivery() {}
-void frmMain::FetchPhoneMessages(bool, std::optional<bool>) {}
+void frmMain::NotifyNewMessages() {}
 void frmMain::CheckReturnReceipts() {}
 void frmMain::DialPhoneNumber() {}
-void frmMain::ShowRecipientsForm() {}
-void frmMain::LoadRecipientList() {}
+
+void frmMain::ShowRecipientsForm()
+{
+    // The mail system's address book comes with sending; until then it offers no names.
+    frmRecipients form(this, [](QStringList &) { return false; });
+    form.exec();
+}
+
+void frmMain::LoadRecipientList()
+{
+    ::LoadRecipientList(lstRecipients);
+}
+
 void frmMain::ShowDataOptionsForm() {}
-void frmMain::ShowPreferencesForm() {}
 void frmMain::CloseLogView() {}
 void frmMain::ShowReceiptRequested() {}
 void frmMain::ShowMessageLog() {}
@@ -33,12 +45,6 @@ void frmMain::CloseCallerDatabase() {}
 bool frmMain::CallerDbOpen() { return false; }
 void frmMain::PollTimer() {}
 
-void frmMain::CountInboxMessages(int &total, int &unread)
-{
-    total = 0;
-    unread = 0;
-}
-
 void frmMain::ShutDown()
 {
     // Unloading the window comes back here: one shut-down only.
@@ -47,4 +53,10 @@ void frmMain::ShutDown()
     m_shuttingDown = true;
     close();
     QCoreApplication::quit();
+}
+
+void frmMain::ShowPreferencesForm()
+{
+    frmPreferences preferences(this);
+    preferences.exec();
 }

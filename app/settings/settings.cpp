@@ -43,6 +43,9 @@ constexpr Address RecipsFile{"Preferences", "RecipDir"};
 constexpr Address SoundFile{"Preferences", "SoundFile"};
 constexpr Address UseDialPrefix{"Dialer", "UsePrefix"};
 constexpr Address UseInternational{"Preferences", "International"};
+constexpr Address DesktopNotify{"Preferences", "DesktopNotify"};
+constexpr Address TrayIcon{"Preferences", "TrayIcon"};
+constexpr Address WatchInbox{"Preferences", "WatchInbox"};
 } // namespace Key
 
 #define SECTION_KEY(address) Key::address.section, Key::address.key
@@ -182,12 +185,15 @@ void Settings::SetLaunch(bool value)
            MsgBoxStyle::OkOnly, AppTitle());
 }
 
-// Written under "Action" but read from "ActionSettings": within a run the cache answers, so
-// the value assigned last is the one read back.
+// Kept under "Action", so that the user's choice lasts beyond the run; a store that has only
+// "ActionSettings" (which the program never writes) gives that. Within a run the cache
+// answers, so the value assigned last is the one read back.
 QString Settings::ActionPreferences()
 {
-    if (m_actionPreferences.isEmpty())
-        m_actionPreferences = readText(SECTION_KEY(ActionRead), QStringLiteral("02"));
+    if (m_actionPreferences.isEmpty()) {
+        const auto chosen = m_store.read(QLatin1String(Key::ActionWritten.section), QLatin1String(Key::ActionWritten.key));
+        m_actionPreferences = chosen ? *chosen : readText(SECTION_KEY(ActionRead), QStringLiteral("02"));
+    }
     return m_actionPreferences;
 }
 
@@ -262,3 +268,10 @@ void Settings::SetUseDialPrefix(bool value) { writeBoolean(SECTION_KEY(UseDialPr
 // assigned is the value read back.
 bool Settings::UseInternational() const { return readBoolean(SECTION_KEY(UseInternational), false); }
 void Settings::SetUseInternational(bool value) { writeBoolean(SECTION_KEY(UseInternational), value); }
+
+bool Settings::DesktopNotify() const { return readBoolean(SECTION_KEY(DesktopNotify), true); }
+void Settings::SetDesktopNotify(bool value) { writeBoolean(SECTION_KEY(DesktopNotify), value); }
+bool Settings::TrayIcon() const { return readBoolean(SECTION_KEY(TrayIcon), true); }
+void Settings::SetTrayIcon(bool value) { writeBoolean(SECTION_KEY(TrayIcon), value); }
+bool Settings::WatchInbox() const { return readBoolean(SECTION_KEY(WatchInbox), true); }
+void Settings::SetWatchInbox(bool value) { writeBoolean(SECTION_KEY(WatchInbox), value); }

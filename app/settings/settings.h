@@ -80,6 +80,16 @@ public:
     bool UseInternational() const;
     void SetUseInternational(bool value);
 
+    // Alerts besides the sound and the pop-up, each on unless switched off: a desktop
+    // notification, the icon in the system tray, and watching the inbox so that a delivery is
+    // fetched at once.
+    bool DesktopNotify() const;
+    void SetDesktopNotify(bool value);
+    bool TrayIcon() const;
+    void SetTrayIcon(bool value);
+    bool WatchInbox() const;
+    void SetWatchInbox(bool value);
+
 private:
     QString readText(const char *section, const char *key, const QString &defaultValue) const;
     bool readBoolean(const char *section, const char *key, bool defaultValue) const;

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "settings/registration.h"
 
@@ -13,5 +14,13 @@ int main(int argc, char *argv[])
 
     frmMain window;
     window.show();
-    return app.exec();
+    // Without a mail session the program has nothing to show.
+    if (!LogonMail()) {
+        window.ShutDown();
+        return 0;
+    }
+    window.FetchPhoneMessages(true, true);
+    const int code = app.exec();
+    SignOffMail();
+    return code;
 }

@@ -1,7 +1,6 @@
 // The phone-message fetch over a big mailbox, first (nothing remembered) and repeated, beside
 // its floors: grep -l for the class header over the same files, and a bare listing.
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -9,49 +8,17 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 
-#include "mail/mapi/mimemessage.h"
+#include "benchmailbox.h"
 #include "mail/postoffice/maildir.h"
 #include "phonemsg/notetext.h"
 
 namespace {
 
-constexpr int MessageCount = 10000;
-constexpr int PhoneCount = 1000;
+using BenchMailbox::MessageCount;
+using BenchMailbox::PhoneCount;
+using BenchMailbox::Sample;
 
 QString Mailbox;
-
-QByteArray Sample(int i, bool phone)
-{
-    MimeFields fields;
-    fields.from = MimeAddress{QStringLiteral("Sender %1").arg(i % 37), QStringLiteral("s%1@postoffice").arg(i % 37)};
-    fields.to = {MimeAddress{QStringLiteral("Bob Roe"), QStringLiteral("bob@postoffice")}};
-    fields.date = QDateTime::currentDateTime();
-    fields.messageId = QStringLiteral("bench%1@postoffice").arg(i);
-    if (phone) {
-        fields.subject = QStringLiteral("PHONE: Caller %1\t555-%2").arg(i).arg(i % 10000, 4, 10, QLatin1Char('0'));
-        fields.noteText = QStringLiteral("To: Bob Roe\r\nCaller: Caller %1\r\n").arg(i) + QString(400, QLatin1Char('n'));
-        fields.messageClass = QString::fromUtf16(PhoneMessageClass);
-    } else {
-        fields.subject = QStringLiteral("Ordinary mail %1").arg(i);
-        fields.noteText = QString(2000 + (i % 7) * 300, QLatin1Char('m'));
-    }
-    return BuildMimeMessage(fields);
-}
-
-// 10,000 messages, every tenth a phone message, half of them read.
-void MakeMailbox(const QString &path)
-{
-    Maildir(path).ensure();
-    const qint64 start = QDateTime::currentSecsSinceEpoch() - MessageCount;
-    for (int i = 0; i < MessageCount; ++i) {
-        const bool phone = i % (MessageCount / PhoneCount) == 0;
-        const bool read = i % 2 == 0;
-        const QString name = QStringLiteral("%1.M%2P4242Q%3.bench").arg(start + i).arg(i * 7).arg(i);
-        QFile file(path + (read ? QStringLiteral("/cur/") + name + QStringLiteral(":2,S") : QStringLiteral("/new/") + name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(Sample(i, phone)) < 0)
-            qFatal("cannot write the benchmark mailbox");
-    }
-}
 
 void BM_FetchFirst(benchmark::State &state)
 {
@@ -147,7 +114,7 @@ int main(int argc, char **argv)
     if (!folder.isValid())
         return 2;
     Mailbox = folder.path() + QStringLiteral("/bob");
-    MakeMailbox(Mailbox);
+    BenchMailbox::Make(Mailbox);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,19 +1,29 @@
-// Renders the main window (a new slip, a message, the receipt view, a wide window) and the About
-// box to PNG files, so that anyone can look at them without a display: shot <folder>.
+// Renders the main window (a new slip, a message, the receipt view, a wide window), the About
+// box, the preferences, the recipient pick list and the directory chooser to PNG files, so that
+// anyone can look at them without a display: shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "mainwin/frmabout.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
+#include "settings/frmpreferences.h"
+#include "settings/settings.h"
+#include "tools/directorylist.h"
+#include "tools/frmrecipients.h"
+#include "tools/getdir.h"
+#include "tools/getdir2.h"
 
 namespace {
 
@@ -35,6 +45,51 @@ bool Save(QWidget *widget, const QString &path)
     const bool saved = widget->grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
     return saved;
+}
+
+void WriteFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(contents);
+}
+
+// The pick list with a few names, one of them selected.
+bool ShootRecipients(QWidget *main, const QString &folder)
+{
+    const QString list = Settings::shared().RecipsFile();
+    QDir().mkpath(QFileInfo(list).path());
+    WriteFile(list, "Ann Lee\r\nbob Marsh\r\nDana Ruiz\r\nLee Ward\r\nPat Quinn\r\n");
+    frmRecipients recipients(main, {});
+    recipients.show();
+    recipients.txtRecipient->setText(QStringLiteral("Sam Okafor"));
+    recipients.lstRecipients->item(2)->setSelected(true);
+    QApplication::processEvents();
+    return Save(&recipients, folder + QStringLiteral("/recipients.png"));
+}
+
+// The chooser on a folder with a few subfolders and files, then the create box over it.
+bool ShootChooser(QWidget *main, const QString &folder)
+{
+    const QString office = QDir::homePath() + QStringLiteral("/Office");
+    for (const char *name : {"Archive", "Phone Lists", "Reports"})
+        QDir().mkpath(office + QLatin1Char('/') + QLatin1String(name));
+    for (const char *name : {"msglog.mdb", "recips.lst", "rgwell.mdb"})
+        WriteFile(office + QLatin1Char('/') + QLatin1String(name), "x");
+    GetDir chooser(main);
+    chooser.setWindowTitle(QStringLiteral("Choose Directory"));
+    chooser.Label1->setText(QStringLiteral("Select the directory for the recipient pick list data file (RECIPS.LST)."));
+    chooser.Dir1->setPath(office);
+    chooser.show();
+    QApplication::processEvents();
+    bool ok = Save(&chooser, folder + QStringLiteral("/getdir.png"));
+
+    GetDir2 create(&chooser);
+    create.tbName->setText(QStringLiteral("Clients"));
+    create.show();
+    QApplication::processEvents();
+    ok = Save(&create, folder + QStringLiteral("/getdir2.png")) && ok;
+    return ok;
 }
 
 } // namespace
@@ -110,6 +165,18 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     ok = Save(&about, folder + QStringLiteral("/about.png")) && ok;
     about.close();
+
+    frmPreferences preferences(&window);
+    preferences.show();
+    const char *const pages[] = {"messages", "composing", "logon"};
+    for (int i = 0; i < 3; ++i) {
+        preferences.tabPreferences->setCurrentIndex(i);
+        QApplication::processEvents();
+        ok = Save(&preferences, folder + QStringLiteral("/preferences-%1.png").arg(QLatin1String(pages[i]))) && ok;
+    }
+    preferences.close();
+    ok = ShootRecipients(&window, folder) && ok;
+    ok = ShootChooser(&window, folder) && ok;
     window.close();
     return ok ? 0 : 1;
 }

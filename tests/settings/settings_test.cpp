@@ -135,25 +135,27 @@ TEST(Settings, StoredLayout)
     EXPECT_EQ(storedText().count(QStringLiteral("[Data]"), Qt::CaseInsensitive), 1);
 }
 
-TEST(Settings, ActionPreferencesAreWrittenAndReadUnderDifferentKeys)
+TEST(Settings, ActionPreferencesLastBeyondTheRun)
 {
     {
+        Settings firstRun;
+        EXPECT_EQ(firstRun.ActionPreferences(), "02") << "an empty store";
+    }
+    SaveSetting("Preferences", "ActionSettings", "5");
+    {
         Settings s;
+        EXPECT_EQ(s.ActionPreferences(), "5") << "a store with only ActionSettings";
+        SaveSetting("Preferences", "ActionSettings", "9");
+        EXPECT_EQ(s.ActionPreferences(), "5") << "cached for the run";
         s.SetActionPreferences("13");
         EXPECT_EQ(GetSetting("Preferences", "Action"), "13");
         EXPECT_EQ(s.ActionPreferences(), "13");
     }
-    {
-        Settings nextRun;
-        EXPECT_EQ(nextRun.ActionPreferences(), "02") << "nothing under ActionSettings";
-    }
-    SaveSetting("Preferences", "ActionSettings", "5");
     Settings nextRun;
-    EXPECT_EQ(nextRun.ActionPreferences(), "5");
-    SaveSetting("Preferences", "ActionSettings", "9");
-    EXPECT_EQ(nextRun.ActionPreferences(), "5") << "cached for the run";
+    EXPECT_EQ(nextRun.ActionPreferences(), "13") << "the choice outlasts the run";
     nextRun.SetActionPreferences(QString());
-    EXPECT_EQ(nextRun.ActionPreferences(), "9") << "the empty text empties the cache";
+    EXPECT_EQ(nextRun.ActionPreferences(), QString()) << "no box at all is a choice too";
+    EXPECT_EQ(Settings().ActionPreferences(), QString());
 }
 
 TEST(Settings, TrimmedAndDerivedValues)

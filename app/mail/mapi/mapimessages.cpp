@@ -1,5 +1,7 @@
 #include "mail/mapi/mapimessages.h"
 
+#include <ctime>
+
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mailprompts.h"
 #include "mail/mapi/mapisession.h"
@@ -84,9 +86,29 @@ void MapiMessages::SetMsgType(const QString &messageClass)
 
 QString MapiMessages::MsgDateReceived() const
 {
-    if (m_msgIndex == -1)
+    if (m_msgIndex == -1 || !current().received.isValid())
         return {};
-    return current().received.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+    // Qt's conversion to local time reads the zone file again on every call, and a fetch
+    // reads the date of every message.
+    const time_t seconds = current().received.toSecsSinceEpoch();
+    tm local{};
+    if (!localtime_r(&seconds, &local) || local.tm_year + 1900 < 0 || local.tm_year + 1900 > 9999)
+        return {};
+    char16_t text[16];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, local.tm_year + 1900, 4);
+    text[4] = u'/';
+    put(5, local.tm_mon + 1, 2);
+    text[7] = u'/';
+    put(8, local.tm_mday, 2);
+    text[10] = u' ';
+    put(11, local.tm_hour, 2);
+    text[13] = u':';
+    put(14, local.tm_min, 2);
+    return QString(reinterpret_cast<const QChar *>(text), 16);
 }
 
 bool MapiMessages::MsgRead() const

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <optional>
+
+#include "mail/mapi/mailerror.h"
+#include "mail/mapi/profiles.h"
+#include "mail/postoffice/postofficebackend.h"
+
+// The post office, with what a test cannot see or make happen on it: how often the program
+// asked it to download waiting mail, and a mail system that refuses the download or gives one
+// message twice. Profiles of kind "recorded" use it.
+class RecordedMail : public MailBackend
+{
+public:
+    struct Record {
+        int opened = 0;
+        int closed = 0;
+        int downloads = 0;
+        std::optional<Qt::CursorShape> cursorAtDownload;  // the pointer while it downloaded
+        std::optional<QString> refuseDownload;            // the mail system's description
+        bool repeatFirst = false;                         // a fetch gives the first message twice
+    };
+    static Record &record()
+    {
+        static Record shared;
+        return shared;
+    }
+
+    static void Register()
+    {
+        RegisterBuiltInBackends();
+        RegisterBackendKind(QStringLiteral("recorded"), BackendKind{false, [](const MailProfile &profile, const QString &password) {
+                                return std::unique_ptr<MailBackend>(new RecordedMail(PostOfficeBackend::open(profile, password)));
+                            }});
+    }
+
+    explicit RecordedMail(std::unique_ptr<MailBackend> office) : m_office(std::move(office)) { ++record().opened; }
+    ~RecordedMail() override { ++record().closed; }
+
+    AddressEntry self() const override { return m_office->self(); }
+    void downloadMail() override
+    {
+        ++record().downloads;
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        record().cursorAtDownload = cursor ? std::optional(cursor->shape()) : std::nullopt;
+        if (record().refuseDownload)
+            throw MailError(MailErrorNumber::Failure, *record().refuseDownload);
+    }
+    QList<MessageHeader> fetch(const QString &messageClass) override
+    {
+        QList<MessageHeader> found = m_office->fetch(messageClass);
+        if (record().repeatFirst && !found.isEmpty())
+            found.insert(1, found.first());
+        return found;
+    }
+    QString readNoteText(const QString &id) override { return m_office->readNoteText(id); }
+    void send(const OutgoingMessage &message) override { m_office->send(message); }
+    void save(const QString &id, const OutgoingMessage &message) override { m_office->save(id, message); }
+    void remove(const QString &id) override { m_office->remove(id); }
+    QList<AddressEntry> addressBook() override { return m_office->addressBook(); }
+
+private:
+    std::unique_ptr<MailBackend> m_office;
+};
