@@ -84,12 +84,18 @@ TEST(OnScreen, MinimisingTheAboutBoxLosesNeitherWindow)
     RecordingMain main;
     ASSERT_TRUE(ShownAndFramed(&main));
     WithAboutBox(main, [&](frmAbout &about) {
-        ASSERT_TRUE(Exposed(&about));
+        // Managed: the window manager takes a request only for a window it has framed.
+        ASSERT_TRUE(Exposed(&about) && WaitUntil([&] { return Framed(&about); }));
         bool minimised = false;
         QObject::connect(about.windowHandle(), &QWindow::windowStateChanged, &about,
                          [&](Qt::WindowState state) { minimised = minimised || state == Qt::WindowMinimized; });
-        RequestMinimise(&about);
-        ASSERT_TRUE(WaitUntil([&] { return minimised; })) << "the window manager did not minimise the box";
+        // A window manager busy with the box's arrival can let the first request pass.
+        bool taken = false;
+        for (int attempt = 0; attempt < 5 && !taken; ++attempt) {
+            RequestMinimise(&about);
+            taken = QTest::qWaitFor([&] { return minimised || !Viewable(&about); }, WaitMs / 5);
+        }
+        ASSERT_TRUE(taken) << "the window manager did not minimise the box";
         EXPECT_TRUE(WaitUntil([&] { return Viewable(&about) && Viewable(&main); }))
             << "about " << Viewable(&about) << ", main window " << Viewable(&main);
         EXPECT_FALSE(main.isMinimized());

@@ -147,16 +147,25 @@ bool XSession::startWindowManager()
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-    const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    // The window manager names itself on the root window as it starts, and tells the work area
+    // once it has set up the screen; then it manages windows.
+    const xcb_atom_t marks[] = {Atom(connection, "_NET_SUPPORTING_WM_CHECK"), Atom(connection, "_NET_WORKAREA")};
+    const auto marked = [&] {
+        for (const xcb_atom_t mark : marks) {
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+                xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, mark, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+                                       nullptr),
+                &free);
+            if (!reply || xcb_get_property_value_length(reply.get()) == 0)
+                return false;
+        }
+        return true;
+    };
     m_manager = Spawn({"openbox", "--sm-disable"}, LogPath(QStringLiteral("openbox")));
-    // The window manager is ready once it names itself on the root window.
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(StartTimeoutMs);
     bool ready = false;
     while (m_manager > 0 && !ready) {
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
-            xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr),
-            &free);
-        ready = reply && xcb_get_property_value_length(reply.get()) > 0;
+        ready = marked();
         if (ready)
             break;
         const int left = MillisecondsLeft(deadline);
