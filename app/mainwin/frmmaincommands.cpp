@@ -4,7 +4,10 @@
 
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
+#include "tools/phonedialer.h"
+#include "tools/printpending.h"
 #include "tools/recipientlist.h"
 
 void frmMain::ComposeMessage() {}
@@ -15,12 +18,9 @@ void frmMain::OpenSelectedMessage() {}
 void frmMain::MatchRecipient() {}
 void frmMain::OpenRecipientList() {}
 void frmMain::DoMailCommand(const QString &) {}
-void frmMain::PrintCurrentMessage() {}
-void frmMain::PrintPendingMessages() {}
 void frmMain::DeleteSelectedMessage() {}
 void frmMain::NotifyNewMessages() {}
 void frmMain::CheckReturnReceipts() {}
-void frmMain::DialPhoneNumber() {}
 
 void frmMain::ShowRecipientsForm()
 {
@@ -59,4 +59,19 @@ void frmMain::ShowPreferencesForm()
 {
     frmPreferences preferences(this);
     preferences.exec();
+}
+
+void frmMain::PrintCurrentMessage()
+{
+    ::PrintCurrentMessage(this, {tbMsg, chMsg});
+}
+
+void frmMain::PrintPendingMessages()
+{
+    ::PrintPendingMessages();
+}
+
+void frmMain::DialPhoneNumber()
+{
+    ::DialPhoneNumber(SlipText(6));
 }

@@ -35,20 +35,6 @@ NoteTextState &state()
     return s;
 }
 
-// The text after a label up to the next CR LF, without its leading TABs. Empty when the label
-// is missing, when no CR LF follows it, or when the CR LF follows directly.
-QString lineValue(const QString &text, const QString &label)
-{
-    const qsizetype at = text.indexOf(label);
-    if (at < 0)
-        return {};
-    const qsizetype from = at + label.size();
-    const qsizetype end = text.indexOf(CRLF, from);
-    if (end <= from)
-        return {};
-    return StripLeading(text.mid(from, end - from), TAB);
-}
-
 struct Trailer {
     QString logId;
     bool receiptRequested = false;
@@ -142,13 +128,13 @@ NoteReading ParseNoteText(const QString &text)
     NoteReading reading;
     PhoneMessage &m = reading.message;
 
-    const QString dateLine = lineValue(text, labels[1]);
+    const QString dateLine = LabelLineValue(text, labels[1]);
     m.date = GetField(dateLine, 1, TAB, 1, QString());
     m.time = GetField(dateLine, 2, TAB, 1, QString());
-    m.to = lineValue(text, labels[3]);
-    m.caller = lineValue(text, labels[4]);
-    m.company = lineValue(text, labels[5]);
-    m.phone = lineValue(text, labels[6]);
+    m.to = LabelLineValue(text, labels[3]);
+    m.caller = LabelLineValue(text, labels[4]);
+    m.company = LabelLineValue(text, labels[5]);
+    m.phone = LabelLineValue(text, labels[6]);
 
     const qsizetype noteLabel = text.indexOf(labels[7]);
     if (noteLabel >= 0) {
@@ -169,6 +155,18 @@ NoteReading ParseNoteText(const QString &text)
     }
     m.actions = readActions(text);
     return reading;
+}
+
+QString LabelLineValue(const QString &text, const QString &label)
+{
+    const qsizetype at = text.indexOf(label);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + label.size();
+    const qsizetype end = text.indexOf(CRLF, from);
+    if (end <= from)
+        return {};
+    return StripLeading(text.mid(from, end - from), TAB);
 }
 
 const QStringList &FieldLabels()

@@ -22,6 +22,10 @@ struct NoteReading {
     bool receiptDue = false;  // a receipt was asked for and not yet sent
 };
 
+// The text after the label's first occurrence up to the next CR LF, without its leading TABs.
+// Empty when the label is missing, when no CR LF follows it, or when the CR LF follows directly.
+QString LabelLineValue(const QString &text, const QString &label);
+
 // Reads a note text back into its fields. Never fails: what it cannot find stays empty.
 NoteReading ParseNoteText(const QString &text);
 

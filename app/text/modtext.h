@@ -33,3 +33,7 @@ void PlaceNearMain(QWidget *form, const QWidget *mainWindow);
 
 // Moves the selected text of the focused text box to the clipboard.
 void CutSelection();
+
+// The text without the blanks at either end; other white space stays, as the system's Trim
+// leaves it.
+QString TrimBlanks(const QString &text);

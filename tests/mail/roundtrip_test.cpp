@@ -5,7 +5,7 @@
 
 #include "mail/mapi/mailerror.h"
 #include "phonemsg/notetext.h"
-#include "postofficefixture.h"
+#include "mailworld.h"
 #include "qtprint.h"
 
 namespace {
@@ -13,32 +13,39 @@ namespace {
 const QString Phone = QString::fromUtf16(PhoneMessageClass);
 const QString Receipt = QStringLiteral("IPC.QVR.RgWellReceipt");
 
-class RoundTrip : public PostOfficeFixture
+// One table, every backend: the post office and the real servers.
+class RoundTrip : public EveryBackend
 {
 protected:
     void SetUp() override
     {
-        PostOfficeFixture::SetUp();
-        ann = &signOn(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
-        bob = &signOn(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
-        carol = &signOn(QStringLiteral("carol"), QString::fromUtf8("Зоя Ковалёва"));
+        EveryBackend::SetUp();
+        ann = &world->addUser(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
+        bob = &world->addUser(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
+        carol = &world->addUser(QStringLiteral("carol"), QString::fromUtf8("Зоя Ковалёва"));
     }
 
-    // Fetches the user's phone messages and selects the only one.
-    void fetchOne(MailUser &user)
+    // Waits for the user's inbox to hold that many messages, then fetches the phone messages
+    // and selects the only one.
+    void fetchOne(MailUser &user, int inInbox = 1)
     {
+        ASSERT_TRUE(world->waitForInbox(user, inInbox));
         user.messages.SetFetchMsgType(Phone);
         user.messages.Fetch();
         ASSERT_EQ(user.messages.MsgCount(), 1);
         user.messages.SetMsgIndex(0);
     }
 
+    bool onPostOffice() const { return GetParam() == Backend::PostOffice; }
+
     MailUser *ann = nullptr;
     MailUser *bob = nullptr;
     MailUser *carol = nullptr;
 };
 
-TEST_F(RoundTrip, TwoRecipientsEachFetchThePhoneMessageWithEveryField)
+INSTANTIATE_TEST_SUITE_P(Backends, RoundTrip, ::testing::Values(Backend::PostOffice, Backend::Imap), BackendName);
+
+TEST_P(RoundTrip, TwoRecipientsEachFetchThePhoneMessageWithEveryField)
 {
     const QString subject = QString::fromUtf8("PHONE: ! Jürgen Øster\t555-1234");
     const QString note = QStringLiteral("Date: 12/05/96\r\nPlease call back.\r\n");
@@ -50,11 +57,11 @@ TEST_F(RoundTrip, TwoRecipientsEachFetchThePhoneMessageWithEveryField)
     SendTo(ann->messages, {QStringLiteral("Bob Roe"), QStringLiteral("carol")}, QStringLiteral("17"), {}, Receipt);
 
     for (MailUser *user : {bob, carol}) {
-        fetchOne(*user);
+        fetchOne(*user, 3);
         MapiMessages &set = user->messages;
         EXPECT_EQ(set.MsgSubject(), subject);
         EXPECT_EQ(set.MsgOrigDisplayName(), QStringLiteral("Ann Lee"));
-        EXPECT_EQ(set.MsgOrigAddress(), QStringLiteral("ann@postoffice"));
+        EXPECT_EQ(set.MsgOrigAddress(), world->addressOf(QStringLiteral("ann")));
         EXPECT_FALSE(set.MsgRead());
         EXPECT_EQ(set.MsgType(), Phone);
         EXPECT_FALSE(set.MsgID().isEmpty());
@@ -74,7 +81,7 @@ TEST_F(RoundTrip, TwoRecipientsEachFetchThePhoneMessageWithEveryField)
     EXPECT_EQ(bob->messages.MsgSubject(), QStringLiteral("17"));
 }
 
-TEST_F(RoundTrip, NoteTextComesBackByteForByte)
+TEST_P(RoundTrip, NoteTextComesBackByteForByte)
 {
     const struct {
         const char *what;
@@ -99,7 +106,7 @@ TEST_F(RoundTrip, NoteTextComesBackByteForByte)
     }
 }
 
-TEST_F(RoundTrip, SubjectComesBackExactly)
+TEST_P(RoundTrip, SubjectComesBackExactly)
 {
     const QString subjects[] = {
         QStringLiteral("PHONE: Ann Lee\t555-1234"),
@@ -117,7 +124,7 @@ TEST_F(RoundTrip, SubjectComesBackExactly)
     }
 }
 
-TEST_F(RoundTrip, ReadingTheNoteTextMarksTheMessageReadInTheStore)
+TEST_P(RoundTrip, ReadingTheNoteTextMarksTheMessageReadInTheStore)
 {
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
     fetchOne(*bob);
@@ -133,16 +140,19 @@ TEST_F(RoundTrip, ReadingTheNoteTextMarksTheMessageReadInTheStore)
     ASSERT_EQ(other.MsgCount(), 1);
     EXPECT_TRUE(other.MsgRead());
     EXPECT_EQ(other.MsgID(), bob->messages.MsgID());
-    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("new")).isEmpty());
-    ASSERT_EQ(filesIn(QStringLiteral("bob"), QStringLiteral("cur")).size(), 1);
-    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("cur")).first().endsWith(QStringLiteral(":2,S")));
+    if (onPostOffice()) {
+        EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("new")).isEmpty());
+        ASSERT_EQ(filesIn(QStringLiteral("bob"), QStringLiteral("cur")).size(), 1);
+        EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("cur")).first().endsWith(QStringLiteral(":2,S")));
+    }
 }
 
-TEST_F(RoundTrip, CopyAndSaveInPlaceChangeSubjectAndBodyAndKeepTheIdentifier)
+TEST_P(RoundTrip, CopyAndSaveInPlaceChangeSubjectAndBodyAndKeepTheReceivedTime)
 {
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("old"), Phone);
     fetchOne(*bob);
     const QString id = bob->messages.MsgID();
+    const QString received = bob->messages.MsgDateReceived();
 
     // A second copy of the program has fetched the same inbox before the save.
     MapiMessages watcher;
@@ -157,21 +167,32 @@ TEST_F(RoundTrip, CopyAndSaveInPlaceChangeSubjectAndBodyAndKeepTheIdentifier)
     bob->messages.SetMsgNoteText(QStringLiteral("new\r\nbody"));
     bob->messages.Save();
 
-    watcher.SetMsgIndex(0);
-    EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody")) << "readable at once by the other copy";
+    if (onPostOffice()) {
+        // A Maildir message keeps its name, so the other copy reads the new text at once.
+        watcher.SetMsgIndex(0);
+        EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody")) << "readable at once by the other copy";
+    }
     watcher.Fetch();
     ASSERT_EQ(watcher.MsgCount(), 1);
-    EXPECT_EQ(watcher.MsgID(), id);
+    if (onPostOffice()) {
+        EXPECT_EQ(watcher.MsgID(), id);
+    }
+    EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody"));
     EXPECT_EQ(watcher.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
     EXPECT_EQ(watcher.MsgOrigDisplayName(), QStringLiteral("Ann Lee"));
     EXPECT_EQ(watcher.MsgType(), Phone);
-    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("tmp")).isEmpty());
+    EXPECT_EQ(watcher.MsgDateReceived(), received) << "the saved message keeps the time it was received";
+    EXPECT_TRUE(world->waitForInbox(*bob, 1)) << "the old version is gone";
+    if (onPostOffice()) {
+        EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("tmp")).isEmpty());
+    }
 }
 
-TEST_F(RoundTrip, DeleteRemovesTheMessageFromTheStore)
+TEST_P(RoundTrip, DeleteRemovesTheMessageFromTheStore)
 {
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: b\t2"), QStringLiteral("n"), Phone);
+    ASSERT_TRUE(world->waitForInbox(*bob, 2));
     bob->messages.SetFetchMsgType(Phone);
     bob->messages.Fetch();
     ASSERT_EQ(bob->messages.MsgCount(), 2);
@@ -184,15 +205,29 @@ TEST_F(RoundTrip, DeleteRemovesTheMessageFromTheStore)
     EXPECT_EQ(bob->messages.MsgCount(), 0);
     bob->messages.Fetch();
     EXPECT_EQ(bob->messages.MsgCount(), 0);
-    EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("new")).isEmpty());
+    EXPECT_TRUE(world->waitForInbox(*bob, 0));
+    if (onPostOffice()) {
+        EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("new")).isEmpty());
+    }
 }
 
-TEST_F(RoundTrip, AMessageGoneFromTheStoreFailsWithAMailError)
+TEST_P(RoundTrip, AMessageGoneFromTheStoreFailsWithAMailError)
 {
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
     fetchOne(*bob);
-    for (const QString &file : filesIn(QStringLiteral("bob"), QStringLiteral("new")))
-        QFile::remove(maildir(QStringLiteral("bob")) + QStringLiteral("/new/") + file);
+    if (onPostOffice()) {
+        // Gone behind the program's back.
+        for (const QString &file : filesIn(QStringLiteral("bob"), QStringLiteral("new")))
+            QFile::remove(maildir(QStringLiteral("bob")) + QStringLiteral("/new/") + file);
+    } else {
+        // Deleted by another copy of the program.
+        MapiMessages other;
+        other.SetSessionID(bob->session.SessionID());
+        other.SetFetchMsgType(Phone);
+        other.Fetch();
+        ASSERT_EQ(other.MsgCount(), 1);
+        other.Delete();
+    }
     try {
         bob->messages.MsgNoteText();
         FAIL() << "no error";
@@ -203,7 +238,7 @@ TEST_F(RoundTrip, AMessageGoneFromTheStoreFailsWithAMailError)
     EXPECT_EQ(bob->messages.MsgCount(), 1) << "a failed delete leaves the set as it was";
 }
 
-TEST_F(RoundTrip, OnlyTheComposedMessageCanBeChangedAndOnlyACopySaved)
+TEST_P(RoundTrip, OnlyTheComposedMessageCanBeChangedAndOnlyACopySaved)
 {
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
     fetchOne(*bob);
@@ -217,7 +252,7 @@ TEST_F(RoundTrip, OnlyTheComposedMessageCanBeChangedAndOnlyACopySaved)
     EXPECT_EQ(bob->messages.MsgSubject(), QStringLiteral("PHONE: a\t1"));
 }
 
-TEST_F(RoundTrip, OperationsWithoutASessionFail)
+TEST_P(RoundTrip, OperationsWithoutASessionFail)
 {
     MapiMessages unsigned_;
     try {
@@ -229,6 +264,60 @@ TEST_F(RoundTrip, OperationsWithoutASessionFail)
     }
     bob->session.SignOff();
     EXPECT_THROW(bob->messages.Fetch(), MailError);
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(RoundTrip, UnknownAndAmbiguousNamesAreResolveErrorsAndNothingIsDelivered)
+{
+    world->addUser(QStringLiteral("bobby"), QStringLiteral("Bobby Tables"));
+    const struct {
+        const char *typed;
+        std::int64_t error;
+        const char *candidates;  // named in the description of an ambiguous name
+    } rows[] = {
+        {"Bo", MailErrorNumber::AmbiguousRecipient, "Bobby Tables"},
+        {"Nobody Here", MailErrorNumber::UnknownRecipient, nullptr},
+        {"", MailErrorNumber::UnknownRecipient, nullptr},
+    };
+    MapiMessages &set = ann->messages;
+    for (const auto &row : rows) {
+        set.Compose();
+        set.SetRecipIndex(0);
+        set.SetRecipDisplayName(QString::fromUtf8(row.typed));
+        try {
+            set.ResolveName();
+            ADD_FAILURE() << row.typed << ": resolved";
+        } catch (const MailError &error) {
+            EXPECT_EQ(error.number(), row.error) << row.typed;
+            if (row.candidates) {
+                EXPECT_TRUE(error.description().contains(QLatin1String(row.candidates))) << qPrintable(error.description());
+                EXPECT_TRUE(error.description().contains(QLatin1String("Bob Roe"))) << qPrintable(error.description());
+            }
+        }
+    }
+
+    // One name that does not resolve stops the whole message.
+    set.Compose();
+    set.SetRecipIndex(0);
+    set.SetRecipDisplayName(QStringLiteral("Bob Roe"));
+    set.ResolveName();
+    set.SetRecipIndex(1);
+    set.SetRecipDisplayName(QStringLiteral("Nobody Here"));
+    set.SetMsgSubject(QStringLiteral("PHONE: lost\t1"));
+    set.SetMsgType(Phone);
+    try {
+        set.Send(false);
+        FAIL() << "sent";
+    } catch (const MailError &error) {
+        EXPECT_EQ(error.number(), MailErrorNumber::UnknownRecipient);
+    }
+    // What arrives after a later message is all that arrived.
+    SendTo(ann->messages, {QStringLiteral("Bob Roe")}, QStringLiteral("PHONE: later\t2"), QStringLiteral("n"), Phone);
+    fetchOne(*bob);
+    EXPECT_EQ(bob->messages.MsgSubject(), QStringLiteral("PHONE: later\t2"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Renders the main window (a new slip, a message, the receipt view, a wide window), the About
-// box, the preferences, the recipient pick list and the directory chooser to PNG files, so that
-// anyone can look at them without a display: shot <folder>.
+// box, the preferences, the recipient pick list, the directory chooser and the print dialog to
+// PNG files, and the printed slip and pending list to PDF files, so that anyone can look at them
+// without a display: shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -18,10 +20,15 @@
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
+#include "mail/messages.h"
+#include "phonemsg/notetext.h"
+#include "platform/printer.h"
 #include "settings/frmpreferences.h"
 #include "settings/settings.h"
 #include "tools/directorylist.h"
+#include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
+#include "tools/printpending.h"
 #include "tools/getdir.h"
 #include "tools/getdir2.h"
 
@@ -89,6 +96,67 @@ bool ShootChooser(QWidget *main, const QString &folder)
     create.show();
     QApplication::processEvents();
     ok = Save(&create, folder + QStringLiteral("/getdir2.png")) && ok;
+    return ok;
+}
+
+// The print dialog over the slip, and the page it prints as a PDF file, which scripts/shot
+// turns into a picture.
+bool ShootPrintout(frmMain &window, const QString &folder)
+{
+    const SlipControls slip{window.tbMsg, window.chMsg};
+    QPrinter &printer = Printers().currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder + QStringLiteral("/printout.pdf"));
+    frmPrintMsg dialog(&window, slip);
+    dialog.ShowDevice();
+    PlaceOverMain(&window, &dialog);
+    dialog.show();
+    QApplication::processEvents();
+    bool ok = Save(&dialog, folder + QStringLiteral("/printmsg.png"));
+    dialog.close();
+    QFile::remove(printer.outputFileName());
+    PrintShownMessage(slip);
+    ok = QFile::exists(printer.outputFileName()) && ok;
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(printer.outputFileName()));
+    return ok;
+}
+
+// Three pending messages, the last with a long note, printed as a PDF file.
+bool ShootPendingPrintout(const QString &folder)
+{
+    const struct {
+        const char *to, *date, *time, *caller, *company, *phone, *actions, *note;
+    } rows[] = {
+        {"Pat Quinn", "12/18/2026", "9:05 AM", "Ann Lee", "Lee & Partners", "555-1234", "025",
+         "Needs the quote for the new office by Friday."},
+        {"Pat Quinn", "12/18/2026", "11:42 AM", "Dana Ruiz", "Acme Tool Supply", "555-8810", "1", "Returned your call."},
+        {"Pat Quinn", "12/17/2026", "4:17 PM", "Søren Þórsson", "Müller & Söhne", "+45 3312 0199", "04",
+         "Came by with the signed contract and the keys for the storeroom. He will be back on Monday morning to go "
+         "through the inventory with you, and asks that somebody from accounts joins, since two invoices from "
+         "October are still open."},
+    };
+    Messages &messages = Messages::shared();
+    for (const auto &row : rows) {
+        PhoneMessage message;
+        message.to = QString::fromUtf8(row.to);
+        message.date = QString::fromUtf8(row.date);
+        message.time = QString::fromUtf8(row.time);
+        message.caller = QString::fromUtf8(row.caller);
+        message.company = QString::fromUtf8(row.company);
+        message.phone = QString::fromUtf8(row.phone);
+        for (const char *digit = row.actions; *digit; ++digit)
+            message.actions.set(*digit - '0');
+        message.note = QString::fromUtf8(row.note);
+        const QString id = QString::number(messages.Count() + 1);
+        messages.Add(id, BuildPhoneSubject(message), QStringLiteral("2026/12/18 09:05"), false, message.caller, QString())
+            ->SetNoteText(BuildNoteText(message));
+    }
+    QPrinter &printer = Printers().currentPrinter();
+    printer.setOutputFileName(folder + QStringLiteral("/pending.pdf"));
+    QFile::remove(printer.outputFileName());
+    PrintPendingMessages();
+    const bool ok = QFile::exists(printer.outputFileName());
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(printer.outputFileName()));
     return ok;
 }
 
@@ -177,6 +245,8 @@ int main(int argc, char **argv)
     preferences.close();
     ok = ShootRecipients(&window, folder) && ok;
     ok = ShootChooser(&window, folder) && ok;
+    ok = ShootPrintout(window, folder) && ok;
+    ok = ShootPendingPrintout(folder) && ok;
     window.close();
     return ok ? 0 : 1;
 }

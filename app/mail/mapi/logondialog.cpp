@@ -1,5 +1,6 @@
 #include "mail/mapi/logondialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -14,6 +15,7 @@ LogonDialog::LogonDialog(QWidget *parent)
     , m_displayName(new QLineEdit(this))
     , m_password(new QLineEdit(this))
     , m_passwordLabel(new QLabel(tr("&Password:"), this))
+    , m_remember(new QCheckBox(tr("&Keep the password in the desktop's secret store"), this))
     , m_problem(new QLabel(this))
 {
     setWindowTitle(tr("Sign On to Mail"));
@@ -30,6 +32,7 @@ LogonDialog::LogonDialog(QWidget *parent)
     form->addRow(profileLabel, m_profile);
     form->addRow(nameLabel, m_displayName);
     form->addRow(m_passwordLabel, m_password);
+    form->addRow(QString(), m_remember);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -41,6 +44,7 @@ LogonDialog::LogonDialog(QWidget *parent)
     layout->addLayout(form);
     layout->addWidget(buttons);
     setPasswordNeeded(false);
+    setRememberOffered(false);
 }
 
 void LogonDialog::setProfiles(const QList<MailProfile> &profiles, const QString &current)
@@ -68,6 +72,15 @@ void LogonDialog::setPasswordNeeded(bool needed)
 {
     m_password->setVisible(needed);
     m_passwordLabel->setVisible(needed);
+    if (needed)
+        m_password->setFocus();
+}
+
+void LogonDialog::setRememberOffered(bool offered)
+{
+    m_remember->setVisible(offered);
+    if (!offered)
+        m_remember->setChecked(false);
 }
 
 void LogonDialog::setProblem(const QString &problem)
@@ -78,5 +91,6 @@ void LogonDialog::setProblem(const QString &problem)
 
 LogonChoice LogonDialog::choice() const
 {
-    return LogonChoice{m_profile->currentText(), m_password->text(), m_displayName->text().trimmed()};
+    return LogonChoice{m_profile->currentText(), !m_password->isHidden() ? m_password->text() : QString(),
+                       m_displayName->text().trimmed(), !m_remember->isHidden() && m_remember->isChecked()};
 }

@@ -4,6 +4,7 @@
 
 #include "mail/mapi/mailprompts.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -18,12 +19,15 @@ public:
 
     void setProfiles(const QList<MailProfile> &profiles, const QString &current);
     void setPasswordNeeded(bool needed);
+    // Offers to keep the password in the desktop's secret store.
+    void setRememberOffered(bool offered);
     void setProblem(const QString &problem);
     LogonChoice choice() const;
 
     QComboBox *profileBox() const { return m_profile; }
     QLineEdit *displayNameBox() const { return m_displayName; }
     QLineEdit *passwordBox() const { return m_password; }
+    QCheckBox *rememberBox() const { return m_remember; }
 
 private:
     void showProfile(int index);
@@ -33,5 +37,6 @@ private:
     QLineEdit *m_displayName;
     QLineEdit *m_password;
     QLabel *m_passwordLabel;
+    QCheckBox *m_remember;
     QLabel *m_problem;
 };

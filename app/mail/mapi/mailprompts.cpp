@@ -4,6 +4,7 @@
 
 #include "mail/mapi/addressbookdialog.h"
 #include "mail/mapi/logondialog.h"
+#include "platform/secretstore.h"
 
 namespace {
 std::unique_ptr<MailPrompts> &installed()
@@ -19,6 +20,7 @@ std::optional<LogonChoice> QtMailPrompts::logon(const QList<MailProfile> &profil
     LogonDialog dialog(QApplication::activeWindow());
     dialog.setProfiles(profiles, current);
     dialog.setPasswordNeeded(needsPassword);
+    dialog.setRememberOffered(needsPassword && SecretStoreService().available());
     dialog.setProblem(problem);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

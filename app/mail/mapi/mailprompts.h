@@ -15,6 +15,7 @@ struct LogonChoice {
     QString profile;
     QString password;
     QString displayName;
+    bool rememberPassword = false;  // keep it in the desktop's secret store
 };
 
 // The mail system's own dialogs. The program shows Qt's; tests install answers of their own.

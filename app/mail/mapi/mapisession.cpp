@@ -1,16 +1,26 @@
 #include "mail/mapi/mapisession.h"
 
+#include <QSet>
+
 #include <map>
+#include <optional>
 
 #include "mail/mapi/mailbackend.h"
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mailprompts.h"
 #include "mail/mapi/profiles.h"
+#include "platform/secretstore.h"
 
 namespace {
 
+struct SignedOn {
+    std::shared_ptr<MailBackend> backend;
+    QString profile;
+    QString password;  // in memory only, for another session of the same profile
+};
+
 struct Sessions {
-    std::map<std::uint32_t, std::shared_ptr<MailBackend>> open;
+    std::map<std::uint32_t, SignedOn> open;
     std::uint32_t next = 0x5201;
 };
 
@@ -18,6 +28,17 @@ Sessions &sessions()
 {
     static Sessions all;
     return all;
+}
+
+// The password a session already open on the profile signed on with: a second, short
+// session (a forced delivery) opens without asking again.
+std::optional<QString> PasswordOfOpenSession(const QString &profile)
+{
+    for (const auto &[handle, session] : sessions().open) {
+        if (!session.password.isEmpty() && session.profile.compare(profile, Qt::CaseInsensitive) == 0)
+            return session.password;
+    }
+    return std::nullopt;
 }
 
 const MailProfile *FindProfile(const QList<MailProfile> &profiles, const QString &name)
@@ -34,6 +55,12 @@ bool NeedsPassword(const QList<MailProfile> &profiles, const QString &name)
     const MailProfile *profile = FindProfile(profiles, name);
     const BackendKind *kind = profile ? FindBackendKind(profile->kind) : nullptr;
     return kind && kind->needsPassword;
+}
+
+// Where a profile's password is kept in the desktop's secret store.
+QString SecretName(const MailProfile &profile)
+{
+    return QStringLiteral("mail profile %1").arg(profile.name);
 }
 
 struct LogonRequest {
@@ -67,6 +94,8 @@ std::uint32_t OpenSession(const LogonRequest &request)
     if (request.ui && request.newSession)
         ask({});
     std::unique_ptr<MailBackend> backend;
+    MailProfile opened;
+    QSet<QString> triedStore;  // each kept password is tried once
     while (!backend) {
         const MailProfile *found = FindProfile(profiles, choice.profile);
         if (!found) {
@@ -80,9 +109,19 @@ std::uint32_t OpenSession(const LogonRequest &request)
             ask(QStringLiteral("The mail profile \"%1\" is of an unknown kind \"%2\"").arg(profile.name, profile.kind));
             continue;
         }
-        if (kind->needsPassword && choice.password.isEmpty() && !asked) {
-            ask({});
-            continue;
+        bool kept = false;
+        if (kind->needsPassword && choice.password.isEmpty()) {
+            const QString name = SecretName(profile);
+            auto secret = triedStore.contains(name) ? std::nullopt : PasswordOfOpenSession(profile.name);
+            if (!secret && !triedStore.contains(name))
+                secret = SecretStoreService().read(name);
+            triedStore.insert(name);
+            if (!secret) {
+                ask(asked ? QStringLiteral("The mail profile \"%1\" needs a password").arg(profile.name) : QString());
+                continue;
+            }
+            choice.password = *secret;
+            kept = true;
         }
         if (!choice.displayName.isEmpty()
             && choice.displayName != profile.value(QStringLiteral("DisplayName"))) {
@@ -92,15 +131,25 @@ std::uint32_t OpenSession(const LogonRequest &request)
         }
         try {
             backend = kind->open(profile, choice.password);
+            opened = profile;
         } catch (const MailError &error) {
+            if (kept)
+                choice.password.clear();  // the kept password no longer opens it: ask for another
             ask(error.description());
+            continue;
+        }
+        if (kind->needsPassword && asked && !kept) {
+            if (choice.rememberPassword)
+                SecretStoreService().write(SecretName(profile), choice.password);
+            else
+                SecretStoreService().remove(SecretName(profile));
         }
     }
     if (request.download)
         backend->downloadMail();
     Sessions &all = sessions();
     const std::uint32_t handle = all.next++;
-    all.open.emplace(handle, std::move(backend));
+    all.open.emplace(handle, SignedOn{std::move(backend), opened.name, choice.password});
     return handle;
 }
 
@@ -173,5 +222,5 @@ std::shared_ptr<MailBackend> SessionBackend(std::uint32_t session)
     const auto found = sessions().open.find(session);
     if (session == 0 || found == sessions().open.end())
         throw MailError(MailErrorNumber::Failure, QStringLiteral("Not signed on to the mail system"));
-    return found->second;
+    return found->second.backend;
 }

@@ -1,0 +1,234 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include "mail/mapi/mailerror.h"
+
+#include "postofficefixture.h"
+
+// A mail system with users, for the behaviour that every backend must show: the embedded
+// post office, or the real servers (Dovecot and Postfix on 127.0.0.1) that scripts/test
+// starts and names in RINGWELL_TEST_* variables.
+class MailWorld
+{
+public:
+    virtual ~MailWorld() = default;
+
+    // Adds a user and signs them on; short names are the test's, the world makes them unique.
+    virtual MailUser &addUser(const QString &shortName, const QString &displayName) = 0;
+    // What a sender types to reach the user by name: their mailbox name or address.
+    virtual QString mailboxOf(const QString &shortName) const = 0;
+    virtual QString addressOf(const QString &shortName) const = 0;
+
+    // Waits until the user's inbox holds that many messages of any class: delivery through a
+    // server takes a moment. False when they do not arrive.
+    bool waitForInbox(MailUser &user, int count, int ms = 30000)
+    {
+        MapiMessages all;
+        all.SetSessionID(user.session.SessionID());
+        all.SetFetchMsgType(QString());
+        const QDeadlineTimer deadline(ms);
+        for (;;) {
+            all.Fetch();
+            if (all.MsgCount() >= count)
+                return all.MsgCount() == count;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+        }
+    }
+};
+
+class PostOfficeWorld : public MailWorld
+{
+public:
+    explicit PostOfficeWorld(QString postOffice) : m_postOffice(std::move(postOffice)) {}
+
+    MailUser &addUser(const QString &shortName, const QString &displayName) override
+    {
+        const QString values[][2] = {{QStringLiteral("Kind"), QStringLiteral("postoffice")},
+                                     {QStringLiteral("PostOffice"), m_postOffice},
+                                     {QStringLiteral("Mailbox"), shortName},
+                                     {QStringLiteral("DisplayName"), displayName}};
+        for (const auto &value : values)
+            EXPECT_TRUE(SaveProfileValue(shortName, value[0], value[1]));
+        auto user = std::make_unique<MailUser>();
+        user->session.SetLogonUI(false);
+        user->session.SetDownLoadMail(false);
+        user->session.SetUserName(shortName);
+        user->session.SignOn();
+        user->messages.SetSessionID(user->session.SessionID());
+        m_users.push_back(std::move(user));
+        return *m_users.back();
+    }
+    QString mailboxOf(const QString &shortName) const override { return shortName; }
+    QString addressOf(const QString &shortName) const override { return shortName + QStringLiteral("@postoffice"); }
+
+private:
+    QString m_postOffice;
+    std::vector<std::unique_ptr<MailUser>> m_users;
+};
+
+class ImapWorld : public MailWorld
+{
+public:
+    // Fails the test when the servers are not there: these tests never skip.
+    ImapWorld()
+    {
+        for (const char *name : {"RINGWELL_TEST_IMAPS_PORT", "RINGWELL_TEST_SMTP_PORT", "RINGWELL_TEST_CA_FILE",
+                                 "RINGWELL_TEST_MAIL_DOMAIN", "RINGWELL_TEST_MAILSERVERS_SCRIPT"}) {
+            if (qEnvironmentVariableIsEmpty(name))
+                ADD_FAILURE() << "no test mail servers: " << name << " is not set (scripts/test starts them)";
+        }
+        m_book = m_folder.path() + QStringLiteral("/book.vcf");
+    }
+
+    static QString Env(const char *name) { return qEnvironmentVariable(name); }
+
+    // A unique name on the shared servers, so that parallel tests never share a mailbox.
+    QString uniqueName(const QString &shortName) const
+    {
+        return shortName + QLatin1Char('-') + m_tag;
+    }
+
+    // Makes the account on the servers; gives its password.
+    QString makeAccount(const QString &user)
+    {
+        const QString password = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_passwords.append(password);
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(Env("RINGWELL_TEST_MAILSERVERS_SCRIPT"),
+                     {QStringLiteral("adduser"), Env("RINGWELL_TEST_MAILSERVERS"), user, password});
+        EXPECT_TRUE(script.waitForFinished(60000) && script.exitCode() == 0)
+            << "adduser " << qPrintable(user) << ": " << script.readAll().constData();
+        return password;
+    }
+
+    // Writes an imap profile named after the user for these servers.
+    void writeProfile(const QString &profile, const QString &user, const QString &displayName)
+    {
+        const QString values[][2] = {
+            {QStringLiteral("Kind"), QStringLiteral("imap")},
+            {QStringLiteral("Address"), user + QLatin1Char('@') + Env("RINGWELL_TEST_MAIL_DOMAIN")},
+            {QStringLiteral("DisplayName"), displayName},
+            {QStringLiteral("User"), user},
+            {QStringLiteral("ImapHost"), QStringLiteral("localhost")},
+            {QStringLiteral("ImapPort"), Env("RINGWELL_TEST_IMAPS_PORT")},
+            {QStringLiteral("ImapSecurity"), QStringLiteral("tls")},
+            {QStringLiteral("SmtpHost"), QStringLiteral("localhost")},
+            {QStringLiteral("SmtpPort"), Env("RINGWELL_TEST_SMTP_PORT")},
+            {QStringLiteral("SmtpSecurity"), QStringLiteral("starttls")},
+            {QStringLiteral("CaFile"), Env("RINGWELL_TEST_CA_FILE")},
+            {QStringLiteral("AddressBook"), m_book},
+            {QStringLiteral("Timeout"), QStringLiteral("30")},
+        };
+        for (const auto &value : values)
+            EXPECT_TRUE(SaveProfileValue(profile, value[0], value[1]));
+    }
+
+    // Signs on to a profile; gives the error number, 0 when signed on.
+    static std::int64_t signOn(MailUser &user, const QString &profile, const QString &password, QString *description = nullptr)
+    {
+        user.session.SetLogonUI(false);
+        user.session.SetDownLoadMail(false);
+        user.session.SetUserName(profile);
+        user.session.SetPassword(password);
+        try {
+            user.session.SignOn();
+        } catch (const MailError &error) {
+            if (description)
+                *description = error.description();
+            return error.number();
+        }
+        user.messages.SetSessionID(user.session.SessionID());
+        return 0;
+    }
+
+    // Every password handed out, to look for where it must not be.
+    QStringList passwords() const { return m_passwords; }
+
+    MailUser &addUser(const QString &shortName, const QString &displayName) override
+    {
+        const QString user = uniqueName(shortName);
+        const QString password = makeAccount(user);
+        writeProfile(user, user, displayName);
+        QFile book(m_book);
+        EXPECT_TRUE(book.open(QIODevice::Append));
+        book.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + displayName.toUtf8() + "\r\nEMAIL:"
+                   + addressOf(shortName).toUtf8() + "\r\nEND:VCARD\r\n");
+        book.close();
+
+        auto signedOn = std::make_unique<MailUser>();
+        QString why;
+        EXPECT_EQ(signOn(*signedOn, user, password, &why), 0) << qPrintable(why);
+        m_users.push_back(std::move(signedOn));
+        return *m_users.back();
+    }
+    QString mailboxOf(const QString &shortName) const override { return uniqueName(shortName); }
+    QString addressOf(const QString &shortName) const override
+    {
+        return uniqueName(shortName) + QLatin1Char('@') + Env("RINGWELL_TEST_MAIL_DOMAIN");
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_book;
+    QString m_tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+    QStringList m_passwords;
+    std::vector<std::unique_ptr<MailUser>> m_users;
+};
+
+// Every file under the folder whose bytes hold the text.
+inline QStringList FilesHolding(const QString &folder, const QByteArray &text)
+{
+    QStringList found;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            found.append(file.fileName());
+    }
+    return found;
+}
+
+enum class Backend { PostOffice, Imap };
+
+inline void PrintTo(Backend backend, std::ostream *os)
+{
+    *os << (backend == Backend::PostOffice ? "the post office" : "IMAP and SMTP");
+}
+
+inline std::string BackendName(const ::testing::TestParamInfo<Backend> &info)
+{
+    return info.param == Backend::PostOffice ? "postoffice" : "imap";
+}
+
+// A behaviour test run once on each backend.
+class EveryBackend : public PostOfficeFixture, public ::testing::WithParamInterface<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        PostOfficeFixture::SetUp();
+        if (GetParam() == Backend::PostOffice)
+            world = std::make_unique<PostOfficeWorld>(postOffice);
+        else
+            world = std::make_unique<ImapWorld>();
+    }
+    void TearDown() override
+    {
+        world.reset();
+        PostOfficeFixture::TearDown();
+    }
+
+    std::unique_ptr<MailWorld> world;
+};
