@@ -50,23 +50,30 @@ bool CaptionFits(const QWidget *control)
     return needed.width() <= control->width() && needed.height() <= control->height();
 }
 
-bool FitCaption(QWidget *control, const QFont &font)
+QFont FittedFont(const QFont &font, const std::function<bool(const QFont &)> &fits)
 {
     QFont form = font;
     for (int stretch : Stretches) {
         form.setStretch(stretch);
-        control->setFont(form);
-        if (CaptionFits(control))
-            return true;
+        if (fits(form))
+            return form;
     }
     const qreal points = font.pointSizeF();
     if (points <= 0)
-        return false;
+        return form;
     for (qreal size = points - SizeStep; size >= points * SmallestSizeFactor; size -= SizeStep) {
         form.setPointSizeF(size);
-        control->setFont(form);
-        if (CaptionFits(control))
-            return true;
+        if (fits(form))
+            return form;
     }
-    return false;
+    return form;
+}
+
+bool FitCaption(QWidget *control, const QFont &font)
+{
+    control->setFont(FittedFont(font, [control](const QFont &form) {
+        control->setFont(form);
+        return CaptionFits(control);
+    }));
+    return CaptionFits(control);
 }

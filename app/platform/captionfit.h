@@ -1,6 +1,9 @@
 #pragma once
 
-class QFont;
+#include <QFont>
+
+#include <functional>
+
 class QWidget;
 
 // The windows' places were designed for a narrower font than the desktop's. These keep every
@@ -14,3 +17,7 @@ bool CaptionFits(const QWidget *control);
 // does not fit its place with the font itself. False when even the smallest form does not fit
 // (the control then keeps that smallest form).
 bool FitCaption(QWidget *control, const QFont &font);
+
+// The font, or the first of its slightly condensed and then smaller forms for which `fits`
+// holds; the smallest form when none does.
+QFont FittedFont(const QFont &font, const std::function<bool(const QFont &)> &fits);

@@ -50,6 +50,12 @@ void FillSlip(RecordingMain &w)
     w.chkReturnReceipt->setChecked(true);
     w.cbForward->setEnabled(true);
     w.laBy->setText(QStringLiteral("Dana Ruiz"));
+    if (w.lvMsgs->topLevelItemCount() == 0) {
+        // The longest date and time the list shows.
+        QTreeWidgetItem *item = w.lvMsgs->AddItem(QStringLiteral("a"), QStringLiteral("Ann Lee"), 2);
+        w.lvMsgs->SetSubItem(item, 1, QStringLiteral("555-1234"));
+        w.lvMsgs->SetSubItem(item, 2, QStringLiteral("2026/12/28    12:58 PM"));
+    }
     w.lblReceiptStatus->setText(QStringLiteral("(Not Received)"));
     w.total = 12;
     w.unread = 3;

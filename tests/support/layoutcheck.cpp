@@ -4,6 +4,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "platform/captionfit.h"
@@ -37,6 +38,19 @@ void TabFaults(const QTabWidget *tabs, QStringList &faults)
         const int needed = bar->fontMetrics().size(Qt::TextShowMnemonic, bar->tabText(i)).width();
         if (!bar->rect().contains(tab) || tab.width() < needed)
             faults << QStringLiteral("%1: tab \"%2\" is cut off").arg(Name(tabs), bar->tabText(i));
+    }
+}
+
+// The texts of the list's rows, past its first column (which also holds a picture).
+void CellFaults(const QTreeWidget *list, QStringList &faults)
+{
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = list->topLevelItem(row);
+        for (int column = 1; column < list->columnCount(); ++column) {
+            if (list->fontMetrics().horizontalAdvance(item->text(column)) + margins > list->columnWidth(column))
+                faults << QStringLiteral("%1: \"%2\" is cut off").arg(Name(list), item->text(column));
+        }
     }
 }
 
@@ -78,6 +92,8 @@ QStringList LayoutFaults(const QWidget *client, const QList<WidgetPair> &designe
             TabFaults(tabs, faults);
         if (const auto *view = qobject_cast<const QTreeView *>(control))
             HeaderFaults(view, faults);
+        if (const auto *list = qobject_cast<const QTreeWidget *>(control))
+            CellFaults(list, faults);
     }
     for (int i = 0; i < controls.size(); ++i) {
         for (int j = i + 1; j < controls.size(); ++j) {
