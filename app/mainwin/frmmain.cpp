@@ -14,15 +14,12 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-
-#include <cmath>
 
 #include "mainwin/frmabout.h"
 #include "mainwin/frmmainlayout.h"

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QListView>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolBar>

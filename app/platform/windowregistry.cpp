@@ -95,12 +95,11 @@ private:
         if (frame.state == PokeFrame::Incomplete)
             return;
         socket->read(frame.size);
-        const QString text = frame.text;
         socket->write(&accepted, 1);
         socket->flush();
         socket->disconnectFromServer();
         if (m_box)
-            m_box->setText(text);
+            m_box->setText(frame.text);
     }
 
     QPointer<QLineEdit> m_box;

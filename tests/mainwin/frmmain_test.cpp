@@ -946,6 +946,29 @@ TEST(MainWindowPlacement, TitleBarOffEveryScreenIsMovedOntoTheNearest)
     }
 }
 
+// Two screens: "left" 0,0 800x600 and "right" 800,200 1024x768 (CTest's twoscreens run).
+TEST(TwoScreens, TitleBarOffBothScreensIsMovedOntoTheNearer)
+{
+    if (QApplication::screens().size() < 2)
+        GTEST_SKIP() << "runs on the two screens of twoscreens.json";
+    struct Row {
+        const char *stored;
+        QPoint pos;
+    };
+    const Row rows[] = {
+        {" 30000, 750, 7365, 6345", QPoint(800 + 1024 - 491, 200)},  // far right: onto the right screen
+        {" 13500, 750, 7365, 6345", QPoint(800 - 491, 50)},          // above the right one, nearer the left
+        {" 1500, 10500, 7365, 6345", QPoint(100, 600 - 423)},        // below the left one
+        {" 22500, 4500, 7365, 6345", QPoint(1500, 300)},             // on the right screen: stays
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.stored);
+        SaveSetting(Prefs, QStringLiteral("Startup"), QLatin1String(row.stored));
+        RecordingMain w;
+        EXPECT_EQ(w.pos(), row.pos);
+    }
+}
+
 TEST(MainWindowPlacement, PlacementThatCannotBeUsedCentresTheWindow)
 {
     SaveSetting(Prefs, QStringLiteral("Startup"), QString());
