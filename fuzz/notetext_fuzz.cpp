@@ -1,7 +1,6 @@
 // Any text as a note text: reading never fails, and what it reads builds to a text that reads
 // back to the same fields, as long as the fields are ones the format can carry.
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,22 +9,12 @@
 
 namespace {
 
-// The reader takes the first occurrence of each label, so a single-line field that holds one
-// is read back wrongly; a time without a date moves into the date; an empty log identifier
-// reads back as the flags that follow it (a "|" in the first place belongs to the first field).
+// A time without a date moves into the date; an empty log identifier reads back as the flags
+// that follow it (a "|" in the first place belongs to the first field); a note read whole from
+// a text without labels loses the TABs it begins with once it stands after "MESSAGE:".
 bool carriesOver(const PhoneMessage &m)
 {
-    static const QStringList labels = {QStringLiteral("DATE:"),  QStringLiteral("TO:"),
-                                       QStringLiteral("NAME:"),  QStringLiteral("OF:"),
-                                       QStringLiteral("PHONE:"), QStringLiteral("ACTION:"),
-                                       QStringLiteral("MESSAGE:")};
-    for (const QString *field : {&m.date, &m.time, &m.to, &m.caller, &m.company, &m.phone}) {
-        for (const QString &label : labels) {
-            if (field->contains(label))
-                return false;
-        }
-    }
-    return !(m.date.isEmpty() && !m.time.isEmpty()) && !m.logId.isEmpty();
+    return !(m.date.isEmpty() && !m.time.isEmpty()) && !m.logId.isEmpty() && !m.note.startsWith(QLatin1Char('\t'));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Any bytes as what a poke box has received: the reader takes a whole frame, waits for more or
-// refuses, and more bytes never change a frame it has taken; a framed text reads back as sent.
+// Any bytes as what has arrived from another copy (a request's payload, an answer's caption):
+// a frame is taken whole or not at all, a length over the limit is refused before its bytes
+// come, more bytes never change a frame already there, and a framed text reads back as sent.
 #include <QString>
 
 #include <cstdint>
@@ -10,23 +11,26 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray received(reinterpret_cast<const char *>(data), qsizetype(size));
-    // A small limit as well, so that refusals are reached with small inputs.
-    for (const int limit : {64, LocalWindowRegistry::MaxTextBytes}) {
-        const PokeFrame frame = ReadPokeFrame(received, limit);
-        if (frame.state == PokeFrame::Complete) {
-            if (frame.size > received.size() || frame.text != QString::fromUtf8(received.mid(4, frame.size - 4)))
-                Broken("a frame read beyond its length");
-            const PokeFrame longer = ReadPokeFrame(received + QByteArray("\x00\x00\x00\x01x", 5), limit);
-            if (longer.state != PokeFrame::Complete || longer.text != frame.text || longer.size != frame.size)
-                Broken("bytes after a frame changed it");
-        }
-        if (frame.state == PokeFrame::Refused && received.size() < 4)
-            Broken("a frame refused before its length arrived");
+    QByteArray buffer = received;
+    bool tooLong = false;
+    const std::optional<QByteArray> frame = TakeSized(buffer, tooLong);
+    if (frame) {
+        if (tooLong || received != Sized(*frame) + buffer)
+            Broken("a frame taken is not the front of what arrived");
+        QByteArray longer = received + QByteArray("\x00\x00\x00\x01x", 5);
+        bool longerTooLong = false;
+        if (TakeSized(longer, longerTooLong) != frame)
+            Broken("bytes after a frame changed it");
+    } else if (buffer != received) {
+        Broken("a frame not taken consumed bytes");
+    } else if (tooLong && received.size() < 4) {
+        Broken("a frame refused before its length arrived");
     }
-    const QString text = QString::fromUtf8(received);
-    const PokeFrame echo = ReadPokeFrame(WritePokeFrame(text));
-    if (text.toUtf8().size() <= LocalWindowRegistry::MaxTextBytes
-        && (echo.state != PokeFrame::Complete || echo.text != text))
+
+    QByteArray echo = Sized(received);
+    bool echoTooLong = false;
+    const std::optional<QByteArray> back = TakeSized(echo, echoTooLong);
+    if (received.size() <= LocalWindowRegistry::MaxTextBytes && (back != received || !echo.isEmpty()))
         Broken("a framed text does not read back");
     return 0;
 }

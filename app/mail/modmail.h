@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
 
+class MapiMessages;
 class Message;
 
 // The mail link: the program's dealings with the mail system, all on the one mail session
@@ -38,6 +40,25 @@ QString GetNoteText(const QString &id);
 // Stores subject and note text in place of that message of the last fetch; false (after a box)
 // when it is not there or cannot be saved.
 bool fMAPISaveMessage(const QString &id, const QString &subject, const QString &noteText);
+// The identifier that message of the last fetch has after it was saved back: the mail store may
+// give a saved message a new one. The identifier itself when the message was not saved.
+QString SavedMessageID(const QString &id);
 // Deletes that message of the last fetch from the mail system; false when the fetch did not
 // bring it (nothing shown) or it cannot be deleted (after a box).
 bool fMAPIDeleteMessage(const QString &id);
+
+// Writes subject and note text into the collection's message with that identifier and stores
+// them in the mail system. False (after a box) only when the collection has no such message;
+// a failed store is told by fMAPISaveMessage and still gives true.
+bool SaveInboxMessage(const QString &id, const QString &subject, const QString &noteText);
+
+// Sends a phone message to the names of a ";"-separated list; false (after a box) when a name
+// cannot be resolved or the mail system does not take the message.
+bool SendPhoneMessage(const QString &recipients, const QString &subject, const QString &noteText);
+// Adds each name of a ";"-separated list, without the blanks around it, as a recipient of that
+// type after the recipients the set's composed message already has; resolve: look each name up
+// in the address book. Throws AppError on a failure.
+void AddRecipients(QString list, MapiMessages &set, int type, bool resolve);
+// The names the user chose in the mail system's address book; false, names unchanged, when
+// none was chosen or the book could not be shown.
+bool PickFromAddressBook(QStringList &names);

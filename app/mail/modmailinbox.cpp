@@ -1,9 +1,24 @@
-// Saving and deleting inbox messages: the steps on the phone message set that Message.Update
-// and Message.Delete call.
+// Saving and deleting inbox messages: saving through the message object, and the steps on the
+// phone message set that Message.Update and Message.Delete call.
 #include "mail/mailsession.h"
+#include "mail/messages.h"
 #include "mail/modmail.h"
 #include "platform/apperror.h"
 #include "platform/messagebox.h"
+
+bool SaveInboxMessage(const QString &id, const QString &subject, const QString &noteText)
+{
+    try {
+        const std::shared_ptr<Message> message = Messages::shared().Item(id);
+        message->Subject = subject;
+        message->SetNoteText(noteText);
+        message->Update();
+    } catch (const AppError &error) {
+        MsgBox(QStringLiteral("Error Saving Message\r\n\r\n") + error.description(), MsgBoxStyle::Exclamation);
+        return false;
+    }
+    return true;
+}
 
 bool fMAPISaveMessage(const QString &id, const QString &subject, const QString &noteText)
 {
@@ -24,6 +39,11 @@ bool fMAPISaveMessage(const QString &id, const QString &subject, const QString &
                MsgBoxStyle::Exclamation, title);
         return false;
     }
+}
+
+QString SavedMessageID(const QString &id)
+{
+    return MailSession::shared().MAPIMessages1.SavedID(id);
 }
 
 bool fMAPIDeleteMessage(const QString &id)

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -155,6 +156,7 @@ frmMain::frmMain(QWidget *parent)
 
     Move(DesignedLeft, DesignedTop, DesignedWidth, DesignedHeight);
     ClearMessage();
+    ConnectComposer();
     qApp->installEventFilter(this);
     FormLoad();
 }
@@ -452,8 +454,17 @@ QString frmMain::SlipText(int index) const
 {
     if (auto *line = qobject_cast<QLineEdit *>(tbMsg[index]))
         return line->text();
-    if (auto *note = qobject_cast<QPlainTextEdit *>(tbMsg[index]))
-        return note->toPlainText();
+    if (auto *note = qobject_cast<QPlainTextEdit *>(tbMsg[index])) {
+        // The program hands a note on with CR LF line ends. The blocks' own texts keep what
+        // toPlainText() would change (no-break spaces, line separators).
+        QString text;
+        for (QTextBlock block = note->document()->begin(); block.isValid(); block = block.next()) {
+            if (block != note->document()->begin())
+                text += QStringLiteral("\r\n");
+            text += block.text();
+        }
+        return text;
+    }
     return {};
 }
 
@@ -671,10 +682,16 @@ void frmMain::AltTabKey(int key)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (SlipEvent(watched, event))
+        return true;
     // Enter on a pending message opens it, as a click does.
     if (watched == lvMsgs && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The entry with the focus is the one opened, also when the list just got the
+            // focus and nothing is selected yet.
+            if (QTreeWidgetItem *current = lvMsgs->currentItem(); current && !current->isSelected())
+                lvMsgs->setCurrentItem(current);
             ItemClick();
             return true;
         }
@@ -733,17 +750,6 @@ void frmMain::ShowAbout()
 {
     frmAbout about(this);
     about.exec();
-}
-
-void frmMain::PokeChanged()
-{
-    if (m_pokeBusy)
-        return;
-    m_pokeBusy = true;
-    const QString command = txtPoke->text();
-    txtPoke->clear();
-    m_pokeBusy = false;
-    DoMailCommand(command);
 }
 
 // ---- Load, unload, resize ----

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 #include <optional>
 
 #include "mainwin/imagelist.h"
+#include "phonemsg/phonemessage.h"
 
 class ListView;
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -49,6 +52,9 @@ public:
     int LastListKey = 0;
     // True while a routine ticks or unticks boxes to fill or clear the slip.
     bool FillingSlip = false;
+    // Set when the company or phone box changes, cleared by the caller type-ahead after it
+    // filled them; sending stores the caller only when it is set.
+    bool CallerEdited = false;
 
     // The slip: text boxes 1 to 6 are single lines, 7 is the note.
     QString SlipText(int index) const;
@@ -75,6 +81,10 @@ public:
     int Width() const;
     int Height() const;
     void Move(int left, int top, int width, int height);
+
+    // Carries out a command as a later copy hands it over, or as the command line gives it.
+    // A command that comes while another runs (inside a message box, say) waits its turn.
+    void QueueMailCommand(const QString &CmdStr);
 
     // Handle of the hidden poke box as other copies find it; 0 when it is not reachable.
     qint64 PokeHandle() const { return m_pokeHandle; }
@@ -133,6 +143,7 @@ public:
     virtual void DialPhoneNumber();
     virtual void ShowRecipientsForm();
     virtual void LoadRecipientList();
+    virtual void CheckDatabases();
     virtual void ShowDataOptionsForm();
     virtual void ShowPreferencesForm();
     virtual void CloseLogView();
@@ -144,6 +155,14 @@ public:
     virtual void CloseCallerDatabase();
     virtual bool CallerDbOpen();
     virtual void CountInboxMessages(int &total, int &unread);
+    virtual void SearchCaller();
+    virtual void SaveCaller();
+    // True while the company and phone boxes hold what the caller type-ahead put there.
+    virtual bool CallerFilled();
+    // Writes the slip to the message log; the identifier of the record written, 0 for none.
+    virtual qint64 LogMessage();
+    // Sends the return receipt the sender of the shown message asked for; true when it went out.
+    virtual bool SendReturnReceipt(const QString &logId, const QString &senderName);
     virtual void PollTimer();
     virtual void ShutDown();
 
@@ -182,7 +201,30 @@ private:
     void StatusBarToggle(bool shown);
     void PanelClick(const QString &key);
     void PokeChanged();
+    // Selects the pending entry with that key and opens it as a click does; false when the
+    // list has no such entry.
+    bool OpenListedMessage(const QString &key);
+    // The window in its normal state, in front, with the focus.
+    void BringForward();
     void AltTabKey(int key);
+
+    // The composer (frmmaincomposer.cpp).
+    void ConnectComposer();
+    bool SlipEvent(QObject *watched, QEvent *event);
+    bool SlipBoxKey(int index, QKeyEvent *key);
+    bool RecipientListKey(QKeyEvent *key);
+    void RecipientListClick();
+    void ShowRecipientList();
+    void CallerChanged();
+    bool CallerBackspace();
+    bool ToBackspace();
+    void ActionBoxClick(int index);
+    void ShowTickedLook(int index);
+    // The viewer (frmmainviewer.cpp): a received message's fields, boxes and receipt state.
+    void FillSlip(const PhoneMessage &message);
+    // The slip as a phone message (the note with CR LF line ends), with the log identifier and
+    // receipt status given.
+    PhoneMessage SlipMessage(const QString &logId, const QString &receiptStatus) const;
 
     QString tabKey(int index) const;
 
@@ -195,8 +237,10 @@ private:
     int m_tabIndex = 0;
     int m_lastSortColumn = 0;
     bool m_pokeBusy = false;
+    QStringList m_mailCommands;
+    bool m_mailCommandRunning = false;
     bool m_unloaded = false;
-    bool m_shuttingDown = false;
+    bool m_matchingRecipient = false;
 };
 
 // A stored placement as the window reads it: left, top, width and height in twips, a size of 0
@@ -213,3 +257,6 @@ QString NumberText(qint64 value);
 // Reads the number at the start of a text: leading blanks skipped, reading stops at the first
 // character that does not belong to a number, no number gives 0.
 double LeadingNumber(const QString &text);
+
+// The operation of a command: the value of its first character, 0 when that is no digit.
+int CommandDigit(const QString &command);

@@ -2,30 +2,24 @@
 // Until a part is in, its command does nothing.
 #include <QApplication>
 
+#include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "startup/shutdown.h"
 #include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
 #include "tools/phonedialer.h"
 #include "tools/printpending.h"
 #include "tools/recipientlist.h"
 
-void frmMain::ComposeMessage() {}
-void frmMain::SendSlip() {}
-void frmMain::pSave() {}
 void frmMain::ForwardMessage() {}
-void frmMain::OpenSelectedMessage() {}
-void frmMain::MatchRecipient() {}
-void frmMain::OpenRecipientList() {}
-void frmMain::DoMailCommand(const QString &) {}
-void frmMain::DeleteSelectedMessage() {}
 void frmMain::NotifyNewMessages() {}
 void frmMain::CheckReturnReceipts() {}
+void frmMain::CheckDatabases() {}
 
 void frmMain::ShowRecipientsForm()
 {
-    // The mail system's address book comes with sending; until then it offers no names.
-    frmRecipients form(this, [](QStringList &) { return false; });
+    frmRecipients form(this, PickFromAddressBook);
     form.exec();
 }
 
@@ -43,16 +37,16 @@ void frmMain::IgnoreReceipt() {}
 void frmMain::OpenCallerDatabase() {}
 void frmMain::CloseCallerDatabase() {}
 bool frmMain::CallerDbOpen() { return false; }
+void frmMain::SearchCaller() {}
+void frmMain::SaveCaller() {}
+bool frmMain::CallerFilled() { return false; }
+qint64 frmMain::LogMessage() { return 0; }
+bool frmMain::SendReturnReceipt(const QString &, const QString &) { return false; }
 void frmMain::PollTimer() {}
 
 void frmMain::ShutDown()
 {
-    // Unloading the window comes back here: one shut-down only.
-    if (m_shuttingDown)
-        return;
-    m_shuttingDown = true;
-    close();
-    QCoreApplication::quit();
+    ::ShutDown();
 }
 
 void frmMain::ShowPreferencesForm()

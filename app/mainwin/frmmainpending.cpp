@@ -2,13 +2,13 @@
 // the counts and the forced delivery that go with them.
 #include <QTime>
 
-#include "data/jet/jettypes.h"
 #include "mail/messages.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
 #include "platform/messagebox.h"
+#include "platform/systemformats.h"
 #include "text/modtext.h"
 
 namespace {

@@ -22,8 +22,16 @@ QIcon ImageList::picture(int index) const
     return m_icons[index - 1];
 }
 
+static void InitPictures()
+{
+    Q_INIT_RESOURCE(mainwin);
+}
+
 QPixmap ImageList::Render(const QString &resource, QSize size, qreal devicePixelRatio)
 {
+    // Windows shown before the main window (the splash, the notifier) draw from here too.
+    static const bool pictures = (InitPictures(), true);
+    Q_UNUSED(pictures);
     QPixmap pixmap(size * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);

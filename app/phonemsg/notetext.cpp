@@ -58,10 +58,20 @@ Trailer readTrailer(const QString &t)
     return trailer;
 }
 
+// True when the text holds one of the note text's labels or the trailer's opening.
+bool hasNoteTextLabel(const QString &text, const QStringList &labels)
+{
+    for (const QString &label : labels) {
+        if (!label.isEmpty() && text.contains(label))
+            return true;
+    }
+    return text.contains(QLatin1String("ACTION:")) || text.contains(QLatin1String("[["));
+}
+
 std::bitset<10> readActions(const QString &text)
 {
     std::bitset<10> actions;
-    const qsizetype label = text.indexOf(QLatin1String("ACTION:"));
+    const qsizetype label = FindLabel(text, QStringLiteral("ACTION:"));
     if (label < 0)
         return actions;
     const qsizetype open = text.indexOf(QLatin1Char('['), label);
@@ -87,10 +97,13 @@ QString ActionCaption(int index)
 
 QString BuildPhoneSubject(const PhoneMessage &message)
 {
+    // The subject is a summary, and mail systems refuse or drop headers past a size; a longer
+    // caller or phone is cut there, the note text keeps it whole.
+    constexpr qsizetype FieldLimit = 1000;
     QString subject = QStringLiteral("PHONE: ");
     if (message.actions.test(Action::Urgent))
         subject += QStringLiteral("! ");
-    return subject + message.caller + TAB + message.phone;
+    return subject + message.caller.left(FieldLimit) + TAB + message.phone.left(FieldLimit);
 }
 
 QString BuildNoteText(const PhoneMessage &message)
@@ -136,10 +149,13 @@ NoteReading ParseNoteText(const QString &text)
     m.company = LabelLineValue(text, labels[5]);
     m.phone = LabelLineValue(text, labels[6]);
 
-    const qsizetype noteLabel = text.indexOf(labels[7]);
-    if (noteLabel >= 0) {
+    const qsizetype noteLabel = FindLabel(text, labels[7]);
+    if (noteLabel < 0 && !hasNoteTextLabel(text, labels)) {
+        // A body that is no note text at all is shown, and saved back, as the note.
+        m.note = text;
+    } else if (noteLabel >= 0) {
         const QString rest = StripLeading(text.mid(noteLabel + labels[7].size()), TAB);
-        const qsizetype open = rest.indexOf(QLatin1String("[["));
+        const qsizetype open = FindTrailer(rest);
         if (open < 0) {
             m.note = rest;
         } else {
@@ -157,9 +173,26 @@ NoteReading ParseNoteText(const QString &text)
     return reading;
 }
 
+qsizetype FindLabel(const QString &text, const QString &label)
+{
+    // The builder puts every label at the start of a line, so a field that holds a label's
+    // text (a company called "The PHONE: Shop") does not hide the field the label starts.
+    if (text.startsWith(label))
+        return 0;
+    const qsizetype atLineStart = text.indexOf(CRLF + label);
+    if (atLineStart >= 0)
+        return atLineStart + CRLF.size();
+    return text.indexOf(label);
+}
+
+qsizetype FindTrailer(const QString &note)
+{
+    return note.lastIndexOf(QLatin1String("[["));
+}
+
 QString LabelLineValue(const QString &text, const QString &label)
 {
-    const qsizetype at = text.indexOf(label);
+    const qsizetype at = FindLabel(text, label);
     if (at < 0)
         return {};
     const qsizetype from = at + label.size();

@@ -22,8 +22,14 @@ struct NoteReading {
     bool receiptDue = false;  // a receipt was asked for and not yet sent
 };
 
-// The text after the label's first occurrence up to the next CR LF, without its leading TABs.
-// Empty when the label is missing, when no CR LF follows it, or when the CR LF follows directly.
+// Where a label stands in a note text: where it first begins a line, else its first occurrence
+// anywhere; -1 when it is missing.
+qsizetype FindLabel(const QString &text, const QString &label);
+// Where the trailer's "[[" stands in the text after "MESSAGE:": the last one, since the builder
+// writes the trailer last and a note may hold "[[" itself; -1 when there is none.
+qsizetype FindTrailer(const QString &note);
+// The text after the label (FindLabel) up to the next CR LF, without its leading TABs. Empty
+// when the label is missing, when no CR LF follows it, or when the CR LF follows directly.
 QString LabelLineValue(const QString &text, const QString &label);
 
 // Reads a note text back into its fields. Never fails: what it cannot find stays empty.

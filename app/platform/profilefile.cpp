@@ -1,10 +1,11 @@
 #include "platform/profilefile.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QStringList>
 
 #include "platform/paths.h"
 
@@ -15,55 +16,112 @@ bool hasLineBreak(const QString &text)
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
-// The section name of a "[name]" line, or nothing for any other line.
-std::optional<QString> sectionOf(const QString &line)
+bool isBlank(char c)
 {
-    const QString trimmed = line.trimmed();
-    if (!trimmed.startsWith(QLatin1Char('[')))
-        return std::nullopt;
-    const int close = trimmed.indexOf(QLatin1Char(']'));
-    if (close < 0)
-        return std::nullopt;
-    return trimmed.mid(1, close - 1).trimmed();
+    return c == ' ' || c == '\t';
 }
 
-bool isKeyLine(const QString &line, const QString &key, int *valueStart)
+// Without the blanks (spaces and TABs) at either end, as the profile functions read names
+// and values.
+QByteArrayView withoutBlanks(QByteArrayView text)
 {
-    const int equals = line.indexOf(QLatin1Char('='));
-    if (equals < 0)
-        return false;
-    const QString name = line.left(equals).trimmed();
-    if (name.compare(key, Qt::CaseInsensitive) != 0)
-        return false;
-    *valueStart = equals + 1;
-    return true;
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
 }
 
-QStringList readLines(const QString &path)
+// The file's bytes as they are: only the line that a write changes is decoded and encoded.
+struct FileText {
+    bool unreadable = false;
+    QByteArray bytes;
+};
+
+FileText readFile(const QString &path)
 {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    // A folder, a pipe or a device holds no settings; reading a pipe would wait for ever.
+    if (!info.isFile())
+        return {true, {}};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+        return {true, {}};
+    FileText text{false, file.readAll()};
+    text.unreadable = file.error() != QFileDevice::NoError;
+    return text;
+}
+
+struct Line {
+    qsizetype begin = 0;
+    qsizetype end = 0;   // where its text ends, before CR LF or LF
+    qsizetype next = 0;  // where the next line begins
+};
+
+QList<Line> splitLines(const QByteArray &bytes)
+{
+    QList<Line> lines;
+    qsizetype begin = 0;
+    while (begin < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', begin);
+        Line line{begin, newline < 0 ? bytes.size() : newline, newline < 0 ? bytes.size() : newline + 1};
+        if (newline >= 0 && line.end > begin && bytes[line.end - 1] == '\r')
+            --line.end;
+        lines.append(line);
+        begin = line.next;
+    }
     return lines;
 }
 
+// The line break the file uses already: CR LF for a file that came from the mail client's world.
+QByteArray lineBreakOf(const QByteArray &bytes)
+{
+    const qsizetype newline = bytes.indexOf('\n');
+    return newline > 0 && bytes[newline - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+}
+
+QByteArrayView textOf(const QByteArray &bytes, const Line &line)
+{
+    return QByteArrayView(bytes).sliced(line.begin, line.end - line.begin);
+}
+
+// The section name of a "[name]" line, or nothing for any other line.
+std::optional<QString> sectionOf(QByteArrayView text)
+{
+    text = withoutBlanks(text);
+    if (!text.startsWith('['))
+        return std::nullopt;
+    const qsizetype close = text.indexOf(']');
+    if (close < 0)
+        return std::nullopt;
+    return QString::fromUtf8(withoutBlanks(text.sliced(1, close - 1)));
+}
+
+// Where the value of a "key=value" line for that key begins in the line, or -1.
+qsizetype valueStartFor(QByteArrayView text, const QString &key)
+{
+    const qsizetype equals = text.indexOf('=');
+    if (equals < 0)
+        return -1;
+    const QString name = QString::fromUtf8(withoutBlanks(text.first(equals)));
+    return name.compare(key, Qt::CaseInsensitive) == 0 ? equals + 1 : -1;
+}
+
 struct Place {
-    int line = -1;        // the key's line, or -1
-    int valueStart = 0;
-    int sectionEnd = -1;  // index after the section's last non-blank line, or -1 if no section
+    int line = -1;            // the key's line, or -1
+    qsizetype valueStart = 0;  // in the file
+    int sectionEnd = -1;      // index after the section's last non-blank line, or -1 if no section
 };
 
-Place findKey(const QStringList &lines, const QString &section, const QString &key)
+Place findKey(const QByteArray &bytes, const QList<Line> &lines, const QString &section, const QString &key)
 {
     Place place;
     bool inSection = false;
     for (int i = 0; i < lines.size(); ++i) {
-        if (const auto name = sectionOf(lines[i])) {
+        const QByteArrayView text = textOf(bytes, lines[i]);
+        if (const auto name = sectionOf(text)) {
             if (inSection)
                 return place;  // only the first section of that name counts
             inSection = name->compare(section, Qt::CaseInsensitive) == 0;
@@ -73,15 +131,47 @@ Place findKey(const QStringList &lines, const QString &section, const QString &k
         }
         if (!inSection)
             continue;
-        if (!lines[i].trimmed().isEmpty())
+        if (!withoutBlanks(text).isEmpty())
             place.sectionEnd = i + 1;
-        int valueStart = 0;
-        if (place.line < 0 && isKeyLine(lines[i], key, &valueStart)) {
+        if (place.line >= 0)
+            continue;
+        if (const qsizetype start = valueStartFor(text, key); start >= 0) {
             place.line = i;
-            place.valueStart = valueStart;
+            place.valueStart = lines[i].begin + start;
         }
     }
     return place;
+}
+
+// The file with the value written: only the bytes of the key's line change, or a line (and
+// where needed a section) is added.
+QByteArray withValue(const QByteArray &bytes, const QString &section, const QString &key, const QString &value)
+{
+    const QList<Line> lines = splitLines(bytes);
+    const Place place = findKey(bytes, lines, section, key);
+    const QByteArray lineBreak = lineBreakOf(bytes);
+    const QByteArray keyLine = key.trimmed().toUtf8() + '=' + value.toUtf8();
+    QByteArray result = bytes;
+    if (place.line >= 0) {
+        const Line &line = lines[place.line];
+        qsizetype from = place.valueStart;
+        while (from < line.end && isBlank(bytes[from]))
+            ++from;  // the blanks after "=" stay as the hand that wrote them left them
+        result.replace(from, line.end - from, value.toUtf8());
+    } else if (place.sectionEnd >= 0) {
+        const Line &last = lines[place.sectionEnd - 1];
+        if (last.next == last.end)  // the file's last line, without a line break
+            result.insert(last.next, lineBreak + keyLine);
+        else
+            result.insert(last.next, keyLine + lineBreak);
+    } else {
+        if (!result.isEmpty() && !result.endsWith('\n'))
+            result += lineBreak;
+        if (!lines.isEmpty() && !withoutBlanks(textOf(bytes, lines.last())).isEmpty())
+            result += lineBreak;
+        result += '[' + section.trimmed().toUtf8() + ']' + lineBreak + keyLine + lineBreak;
+    }
+    return result;
 }
 
 } // namespace
@@ -108,13 +198,22 @@ bool ProfileFile::isValidValue(const QString &value)
     return !hasLineBreak(value);
 }
 
+ProfileFile::Lookup ProfileFile::lookUp(const QString &section, const QString &key) const
+{
+    const FileText file = readFile(m_path);
+    if (file.unreadable)
+        return Lookup{std::nullopt, true};
+    const QList<Line> lines = splitLines(file.bytes);
+    const Place place = findKey(file.bytes, lines, section, key);
+    if (place.line < 0)
+        return {};
+    const QByteArrayView value(file.bytes.constData() + place.valueStart, lines[place.line].end - place.valueStart);
+    return Lookup{QString::fromUtf8(withoutBlanks(value)), false};
+}
+
 std::optional<QString> ProfileFile::read(const QString &section, const QString &key) const
 {
-    const QStringList lines = readLines(m_path);
-    const Place place = findKey(lines, section, key);
-    if (place.line < 0)
-        return std::nullopt;
-    return lines[place.line].mid(place.valueStart);
+    return lookUp(section, key).value;
 }
 
 bool ProfileFile::write(const QString &section, const QString &key, const QString &value)
@@ -128,24 +227,13 @@ bool ProfileFile::write(const QString &section, const QString &key, const QStrin
     if (!lock.tryLock(5000))
         return false;
 
-    QStringList lines = readLines(m_path);
-    const Place place = findKey(lines, section, key);
-    const QString keyLine = key.trimmed() + QLatin1Char('=') + value;
-    if (place.line >= 0) {
-        lines[place.line] = lines[place.line].left(place.valueStart) + value;
-    } else if (place.sectionEnd >= 0) {
-        lines.insert(place.sectionEnd, keyLine);
-    } else {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines.append(QString());
-        lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
-        lines.append(keyLine);
-    }
-
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    const FileText file = readFile(m_path);
+    if (file.unreadable)
         return false;
-    file.write(lines.join(QLatin1Char('\n')).toUtf8());
-    file.write("\n");
-    return file.commit();
+    const QByteArray bytes = withValue(file.bytes, section, key, value);
+    QSaveFile saved(m_path);
+    if (!saved.open(QIODevice::WriteOnly))
+        return false;
+    saved.write(bytes);
+    return saved.commit();
 }

@@ -5,20 +5,28 @@
 #include <optional>
 
 // An INI file read and written the way the system's private profile functions do it: section
-// and key names match without regard to case, every other line of the file is kept as it
-// stands, and a write replaces the value in place (or adds the key at the end of its section,
-// or the section at the end of the file). Writes are atomic and serialised with a lock file, so
-// several copies of the program can share one file.
+// and key names match without regard to case, blanks around keys and values do not count, and
+// a write replaces the value in place (or adds the key at the end of its section, or the section
+// at the end of the file) and keeps every other byte of the file as it was. Writes are atomic
+// and serialised with a lock file, so several copies of the program can share one file.
 class ProfileFile
 {
 public:
     explicit ProfileFile(QString path);
 
-    // The value exactly as it stands after the first "=", or nothing when the key is absent.
+    // What a read found: the value after the first "=" without the blanks around it, nothing
+    // when the key or the file is absent, or that the file is there but cannot be read.
+    struct Lookup {
+        std::optional<QString> value;
+        bool unreadable = false;
+    };
+    Lookup lookUp(const QString &section, const QString &key) const;
+    // The value, or nothing when it is absent or the file cannot be read.
     std::optional<QString> read(const QString &section, const QString &key) const;
 
     // False when the names or the value cannot be stored (a line break, a "]" in a section
-    // name, a "=" in a key) or the file cannot be written; the file is then left as it was.
+    // name, a "=" in a key) or the file cannot be read or written; the file is then left as it
+    // was. A file that cannot be read is never replaced.
     bool write(const QString &section, const QString &key, const QString &value);
 
     static bool isValidSection(const QString &section);

@@ -1,7 +1,8 @@
 #include "platform/windowregistry.h"
 
-#include <QDataStream>
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -10,8 +11,12 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <QtEndian>
+
+#include <optional>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +29,15 @@ constexpr int ConnectTimeoutMs = 2000;
 constexpr int ReplyTimeoutMs = 5000;
 constexpr int PeerIdleTimeoutMs = 5000;
 const char accepted = '1';
+const char *const HandleProperty = "ringwellWindowHandle";
+
+// What another copy can ask of a registered window.
+namespace Op {
+constexpr char SetText = 'T';
+constexpr char Caption = 'C';
+constexpr char ShowNormal = 'N';
+constexpr char Activate = 'A';
+}
 
 std::unique_ptr<WindowRegistry> &installedRegistry()
 {
@@ -32,7 +46,7 @@ std::unique_ptr<WindowRegistry> &installedRegistry()
 }
 
 // The runtime directory must be ours and closed to everyone else, or another user could
-// stand in for a running copy.
+// stand in for a running copy or read its windows.
 bool PrivateRuntimeDirectory()
 {
     const QString path = RuntimeDirectory();
@@ -53,19 +67,46 @@ bool PeerIsSameUser(QLocalSocket *socket)
     return credentials.uid == getuid();
 }
 
-// Serves one registered box: reads one framed text per connection, acknowledges it, then sets
-// the box's text. The acknowledgement goes first, so that a command that opens a dialog here
-// does not leave the other copy waiting.
-class PokeServer : public QLocalServer
+// Serves one registered box or window: one request per connection, answered before it is
+// carried out, so that a command that opens a dialog here does not leave the other copy waiting.
+class HandleServer : public QLocalServer
 {
 public:
-    PokeServer(QLineEdit *box, qint64 handle)
-        : QLocalServer(box), m_box(box), m_handle(handle)
+    HandleServer(QWidget *target, qint64 handle, bool textBox)
+        : QLocalServer(target), m_target(target), m_handle(handle), m_textBox(textBox)
     {
-        connect(this, &QLocalServer::newConnection, this, &PokeServer::takeConnections);
+        connect(this, &QLocalServer::newConnection, this, &HandleServer::takeConnections);
     }
 
     qint64 handle() const { return m_handle; }
+    bool textBox() const { return m_textBox; }
+
+    QString caption() const
+    {
+        return m_target ? m_target->windowTitle().left(LocalWindowRegistry::MaxCaptionLength) : QString();
+    }
+
+    void carryOut(char op, const QString &text)
+    {
+        if (!m_target || !allowed(op))
+            return;
+        switch (op) {
+        case Op::SetText:
+            if (auto *box = qobject_cast<QLineEdit *>(m_target.data()))
+                box->setText(text);
+            break;
+        case Op::ShowNormal:
+            m_target->setWindowState(m_target->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+            m_target->show();
+            break;
+        case Op::Activate:
+            m_target->raise();
+            m_target->activateWindow();
+            break;
+        default:
+            break;
+        }
+    }
 
 private:
     void takeConnections()
@@ -85,69 +126,68 @@ private:
         }
     }
 
+    bool allowed(char op) const
+    {
+        if (m_textBox)
+            return op == Op::SetText;
+        return op == Op::Caption || op == Op::ShowNormal || op == Op::Activate;
+    }
+
     void read(QLocalSocket *socket)
     {
-        const PokeFrame frame = ReadPokeFrame(socket->peek(4 + LocalWindowRegistry::MaxTextBytes));
-        if (frame.state == PokeFrame::Refused) {
+        QByteArray buffer = socket->peek(socket->bytesAvailable());
+        if (buffer.isEmpty())
+            return;
+        const char op = buffer.at(0);
+        if (!allowed(op)) {
             socket->abort();
             return;
         }
-        if (frame.state == PokeFrame::Incomplete)
+        buffer.remove(0, 1);
+        bool tooLong = false;
+        const std::optional<QByteArray> payload = TakeSized(buffer, tooLong);
+        if (tooLong) {
+            socket->abort();
             return;
-        socket->read(frame.size);
-        socket->write(&accepted, 1);
+        }
+        if (!payload)
+            return;
+        socket->readAll();
+        QByteArray reply(1, accepted);
+        if (op == Op::Caption)
+            reply += Sized(caption().toUtf8());
+        socket->write(reply);
         socket->flush();
         socket->disconnectFromServer();
-        if (m_box)
-            m_box->setText(frame.text);
+        carryOut(op, QString::fromUtf8(*payload));
     }
 
-    QPointer<QLineEdit> m_box;
+    QPointer<QWidget> m_target;
     qint64 m_handle;
+    bool m_textBox;
 };
 
-QList<QPointer<PokeServer>> &servers()
+QList<QPointer<HandleServer>> &servers()
 {
-    static QList<QPointer<PokeServer>> list;
+    static QList<QPointer<HandleServer>> list;
     return list;
 }
 
-} // namespace
-
-QByteArray WritePokeFrame(const QString &text)
+// A box or window served by this thread: asking it over its socket would wait on the very
+// thread that has to answer.
+HandleServer *OwnServer(qint64 handle, bool textBox)
 {
-    const QByteArray bytes = text.toUtf8();
-    QByteArray frame(4, '\0');
-    qToBigEndian<quint32>(quint32(bytes.size()), frame.data());
-    return frame + bytes;
-}
-
-PokeFrame ReadPokeFrame(const QByteArray &received, int maxTextBytes)
-{
-    PokeFrame frame;
-    if (received.size() < 4)
-        return frame;
-    const quint32 size = qFromBigEndian<quint32>(received.constData());
-    if (size > quint32(maxTextBytes)) {
-        frame.state = PokeFrame::Refused;
-        return frame;
+    for (const QPointer<HandleServer> &server : servers()) {
+        if (server && server->handle() == handle && server->textBox() == textBox && server->thread() == QThread::currentThread())
+            return server;
     }
-    if (received.size() < qsizetype(4 + size))
-        return frame;
-    frame.state = PokeFrame::Complete;
-    frame.text = QString::fromUtf8(received.constData() + 4, qsizetype(size));
-    frame.size = 4 + qsizetype(size);
-    return frame;
+    return nullptr;
 }
 
-QString LocalWindowRegistry::socketPath(qint64 handle)
+// Registers a box or window under a handle that no live box or window of any copy holds.
+qint64 Register(QWidget *target, bool textBox)
 {
-    return RuntimeDirectory() + QLatin1Char('/') + QString::number(handle);
-}
-
-qint64 LocalWindowRegistry::registerTextBox(QLineEdit *box)
-{
-    if (!box || !PrivateRuntimeDirectory())
+    if (!target || !PrivateRuntimeDirectory())
         return 0;
     // Listening replaces a live socket of the same name without a word: choosing a free name
     // and listening on it happen under one lock.
@@ -156,11 +196,12 @@ qint64 LocalWindowRegistry::registerTextBox(QLineEdit *box)
         return 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const qint64 handle = QRandomGenerator::global()->bounded(1, 0x7fffffff);
-        const QString path = socketPath(handle);
-        if (QFileInfo::exists(path))
+        if (QFileInfo::exists(LocalWindowRegistry::socketPath(handle))
+            || QFileInfo::exists(LocalWindowRegistry::windowSocketPath(handle)))
             continue;
-        auto *server = new PokeServer(box, handle);
+        auto *server = new HandleServer(target, handle, textBox);
         server->setSocketOptions(QLocalServer::UserAccessOption);
+        const QString path = textBox ? LocalWindowRegistry::socketPath(handle) : LocalWindowRegistry::windowSocketPath(handle);
         if (server->listen(path)) {
             servers().append(server);
             return handle;
@@ -170,9 +211,121 @@ qint64 LocalWindowRegistry::registerTextBox(QLineEdit *box)
     return 0;
 }
 
+// Sends one request; the reply after the acknowledgement, or nothing when the window did not
+// take it.
+std::optional<QByteArray> Request(const QString &path, char op, const QString &text = {})
+{
+    const QByteArray payload = text.toUtf8();
+    if (payload.size() > LocalWindowRegistry::MaxTextBytes)
+        return std::nullopt;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(ConnectTimeoutMs))
+        return std::nullopt;
+    socket.write(QByteArray(1, op) + Sized(payload));
+    if (!socket.waitForBytesWritten(ReplyTimeoutMs))
+        return std::nullopt;
+    // The acknowledgement; for a caption, the caption after it.
+    QByteArray reply;
+    for (;;) {
+        if (!reply.isEmpty() && reply.at(0) != accepted)
+            return std::nullopt;
+        if (!reply.isEmpty() && op != Op::Caption)
+            return QByteArray();
+        QByteArray rest = reply.mid(1);
+        bool tooLong = false;
+        if (std::optional<QByteArray> caption = TakeSized(rest, tooLong))
+            return caption;
+        if (tooLong)
+            return std::nullopt;
+        if (!socket.waitForReadyRead(ReplyTimeoutMs) && socket.bytesAvailable() == 0)
+            return std::nullopt;
+        reply += socket.readAll();
+    }
+}
+
+bool Trackable(const QWidget *widget)
+{
+    switch (widget->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+    case Qt::SplashScreen:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Registers each top-level window of this copy the first time it shows.
+class TopLevelTracker : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && Trackable(widget) && !widget->property(HandleProperty).isValid())
+                widget->setProperty(HandleProperty, Register(widget, false));
+        }
+        return false;
+    }
+};
+
+bool WindowRequest(qint64 handle, char op)
+{
+    if (HandleServer *own = OwnServer(handle, false)) {
+        own->carryOut(op, QString());
+        return true;
+    }
+    return handle > 0 && Request(LocalWindowRegistry::windowSocketPath(handle), op).has_value();
+}
+
+} // namespace
+
+QByteArray Sized(const QByteArray &bytes)
+{
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(bytes.size()), frame.data());
+    return frame + bytes;
+}
+
+std::optional<QByteArray> TakeSized(QByteArray &buffer, bool &tooLong)
+{
+    if (buffer.size() < 4)
+        return std::nullopt;
+    const quint32 size = qFromBigEndian<quint32>(buffer.constData());
+    if (size > quint32(LocalWindowRegistry::MaxTextBytes)) {
+        tooLong = true;
+        return std::nullopt;
+    }
+    if (buffer.size() < qsizetype(4 + size))
+        return std::nullopt;
+    const QByteArray block = buffer.mid(4, size);
+    buffer.remove(0, 4 + size);
+    return block;
+}
+
+QString LocalWindowRegistry::socketPath(qint64 handle)
+{
+    return RuntimeDirectory() + QLatin1Char('/') + QString::number(handle);
+}
+
+QString LocalWindowRegistry::windowSocketPath(qint64 handle)
+{
+    return RuntimeDirectory() + QStringLiteral("/w") + QString::number(handle);
+}
+
+qint64 LocalWindowRegistry::registerTextBox(QLineEdit *box)
+{
+    return Register(box, true);
+}
+
 void LocalWindowRegistry::unregisterTextBox(qint64 handle)
 {
-    QList<QPointer<PokeServer>> &list = servers();
+    QList<QPointer<HandleServer>> &list = servers();
     for (auto it = list.begin(); it != list.end();) {
         if (!*it) {
             it = list.erase(it);
@@ -188,24 +341,55 @@ void LocalWindowRegistry::unregisterTextBox(qint64 handle)
 
 bool LocalWindowRegistry::setWindowText(qint64 handle, const QString &text)
 {
-    if (handle <= 0)
-        return false;
-    const QByteArray frame = WritePokeFrame(text);
-    if (frame.size() - 4 > MaxTextBytes)
-        return false;
-    QLocalSocket socket;
-    socket.connectToServer(socketPath(handle));
-    if (!socket.waitForConnected(ConnectTimeoutMs))
-        return false;
-    socket.write(frame);
-    if (!socket.waitForBytesWritten(ReplyTimeoutMs))
-        return false;
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(ReplyTimeoutMs))
+    if (HandleServer *own = OwnServer(handle, true)) {
+        if (text.toUtf8().size() > MaxTextBytes)
             return false;
+        own->carryOut(Op::SetText, text);
+        return true;
     }
-    char reply = 0;
-    return socket.read(&reply, 1) == 1 && reply == accepted;
+    return handle > 0 && Request(socketPath(handle), Op::SetText, text).has_value();
+}
+
+void LocalWindowRegistry::trackTopLevelWindows()
+{
+    static TopLevelTracker *tracker = nullptr;
+    if (tracker || !qApp)
+        return;
+    tracker = new TopLevelTracker;
+    tracker->setParent(qApp);
+    qApp->installEventFilter(tracker);
+}
+
+QList<qint64> LocalWindowRegistry::topLevelWindows()
+{
+    QList<qint64> handles;
+    const QFileInfoList entries = QDir(RuntimeDirectory()).entryInfoList({QStringLiteral("w*")}, QDir::System | QDir::Files, QDir::Time);
+    for (const QFileInfo &entry : entries) {
+        bool ok = false;
+        const qint64 handle = entry.fileName().mid(1).toLongLong(&ok);
+        if (ok && handle > 0)
+            handles.append(handle);
+    }
+    return handles;
+}
+
+QString LocalWindowRegistry::windowText(qint64 handle)
+{
+    if (HandleServer *own = OwnServer(handle, false))
+        return own->caption();
+    if (handle <= 0)
+        return {};
+    return QString::fromUtf8(Request(windowSocketPath(handle), Op::Caption).value_or(QByteArray()));
+}
+
+bool LocalWindowRegistry::showWindowNormal(qint64 handle)
+{
+    return WindowRequest(handle, Op::ShowNormal);
+}
+
+bool LocalWindowRegistry::setActiveWindow(qint64 handle)
+{
+    return WindowRequest(handle, Op::Activate);
 }
 
 std::unique_ptr<WindowRegistry> InstallWindowRegistry(std::unique_ptr<WindowRegistry> registry)

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLineEdit;
+class QWidget;
 
 // Other copies of the program reach this copy's windows by a number, the way the system's
-// window handles let them. A registered text box listens on a local socket named by its handle
-// in the user's private runtime directory; setting its text from another copy means connecting
-// there, sending the text and getting the box's acknowledgement.
+// window handles let them. A registered text box or top-level window listens on a local socket
+// named by its handle in the user's private runtime directory; another copy connects there,
+// sends its request and gets the window's answer.
 class WindowRegistry
 {
 public:
@@ -22,6 +25,18 @@ public:
     // Sets the text of the box with that handle; true when the box took it. A handle that
     // names no live box gives false.
     virtual bool setWindowText(qint64 handle, const QString &text) = 0;
+
+    // From now on every top-level window of this copy is registered when it first shows, until
+    // it is destroyed.
+    virtual void trackTopLevelWindows() = 0;
+    // The live top-level windows of every copy, the most recently registered first.
+    virtual QList<qint64> topLevelWindows() = 0;
+    // A window's caption, at most 255 characters; empty when the handle names no window.
+    virtual QString windowText(qint64 handle) = 0;
+    // Shows the window in its normal state (neither minimised nor maximised); false when the
+    // handle names no window.
+    virtual bool showWindowNormal(qint64 handle) = 0;
+    virtual bool setActiveWindow(qint64 handle) = 0;
 };
 
 // Local sockets in RuntimeDirectory(), reachable by the same user only.
@@ -32,20 +47,24 @@ public:
     void unregisterTextBox(qint64 handle) override;
     bool setWindowText(qint64 handle, const QString &text) override;
 
+    void trackTopLevelWindows() override;
+    QList<qint64> topLevelWindows() override;
+    QString windowText(qint64 handle) override;
+    bool showWindowNormal(qint64 handle) override;
+    bool setActiveWindow(qint64 handle) override;
+
     // The longest text a box takes from another copy, in UTF-8 bytes.
     static constexpr int MaxTextBytes = 64 * 1024;
+    static constexpr int MaxCaptionLength = 255;
     static QString socketPath(qint64 handle);
+    static QString windowSocketPath(qint64 handle);
 };
 
-// What the bytes a poke box has received so far hold: a 4-byte big-endian length and that many
-// bytes of UTF-8 text. A length over the limit is refused before its text arrives.
-struct PokeFrame {
-    enum State { Incomplete, Complete, Refused } state = Incomplete;
-    QString text;
-    qsizetype size = 0;  // bytes the frame takes, when complete
-};
-PokeFrame ReadPokeFrame(const QByteArray &received, int maxTextBytes = LocalWindowRegistry::MaxTextBytes);
-QByteArray WritePokeFrame(const QString &text);
+// The frames requests and answers travel in between copies: a 4-byte big-endian length and that
+// many bytes. TakeSized takes one frame off the front of what has arrived once it is all there;
+// a length over MaxTextBytes sets tooLong and takes nothing.
+QByteArray Sized(const QByteArray &bytes);
+std::optional<QByteArray> TakeSized(QByteArray &buffer, bool &tooLong);
 
 // Replaces the registry and returns the one it replaced.
 std::unique_ptr<WindowRegistry> InstallWindowRegistry(std::unique_ptr<WindowRegistry> registry);

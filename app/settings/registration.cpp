@@ -5,13 +5,10 @@
 
 #include "text/modtext.h"
 #include "phonemsg/notetext.h"
+#include "platform/profilefile.h"
 #include "settings/privateprofile.h"
 
 namespace {
-
-// The most a profile read gives; the entry is never read cut short, so that a long program
-// path does not hide the operation map.
-constexpr int EntrySize = 32767;
 
 QString phoneMessageClass()
 {
@@ -42,10 +39,13 @@ QString CustomMessageValue(const QString &shortPath, const QString &operationMap
         + operationMap + QStringLiteral(";;;;");
 }
 
+// The whole entry, however long: the Launch setter writes back what it read, and an entry
+// cut short would lose its operation map.
 QString ReadCustomMessage()
 {
-    return GetPrivateProfileString(QLatin1String(CustomMessagesSection), phoneMessageClass(), QString(),
-                                   EntrySize, QLatin1String(MailProfileFile));
+    return ProfileFile(PrivateProfilePath(QLatin1String(MailProfileFile)))
+        .read(QLatin1String(CustomMessagesSection), phoneMessageClass())
+        .value_or(QString());
 }
 
 QString OperationMap(const QString &value)

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("Settings Collection");
-
 // Every property's section and key, so that a reader finds the stored layout in one place.
 namespace Key {
 struct Address {
@@ -69,11 +67,6 @@ std::optional<double> toNumber(const QString &text)
 }
 
 } // namespace
-
-SettingsError::SettingsError(int number)
-    : AppError(number, StandardErrorText(number), kSource)
-{
-}
 
 bool ToBoolean(const QString &text)
 {

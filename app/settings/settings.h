@@ -2,16 +2,7 @@
 
 #include <QString>
 
-#include "platform/apperror.h"
 #include "settings/settingsstore.h"
-
-// A failure of a settings read or write: the store's or the conversion's error number, with
-// the source "Settings Collection" and the usual message for that number.
-class SettingsError : public AppError
-{
-public:
-    explicit SettingsError(int number);
-};
 
 // Text forms of the store's value kinds. Both conversions throw SettingsError.
 bool ToBoolean(const QString &text);     // "True"/"False" in any case, or a number (non-zero is true)

@@ -9,6 +9,8 @@
 #include <QTextDocumentFragment>
 #include <QWidget>
 
+#include <vector>
+
 #include "platform/apperror.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
@@ -40,16 +42,44 @@ QString ReplaceAll(const QString &text, const QString &search, const QString &re
 {
     if (search.isEmpty() || replacement.contains(search))
         return text;
-    QString result = text;
-    qsizetype from = 0;
+    // One pass with the same result as replacing the first occurrence and searching again from
+    // the start: what is already written out holds no occurrence, so the first occurrence of the
+    // whole text is the first one to end, and a replacement is read on as if it were input.
+    QString result;
+    result.reserve(text.size());
+    const qsizetype length = search.size();
+    const QChar last = search.back();
+    // The replacements being read, the innermost last: each one's next position.
+    std::vector<qsizetype> replacements;
+    qsizetype position = 0;
     for (;;) {
-        const qsizetype found = result.indexOf(search, from);
-        if (found < 0)
+        QChar c;
+        if (!replacements.empty()) {
+            qsizetype &at = replacements.back();
+            if (at == replacement.size()) {
+                replacements.pop_back();
+                continue;
+            }
+            c = replacement[at++];
+        } else if (position < text.size()) {
+            // Only the search text's last character can complete an occurrence: copy up to it.
+            qsizetype upTo = text.indexOf(last, position);
+            if (upTo < 0)
+                upTo = text.size();
+            result.append(QStringView(text).sliced(position, upTo - position));
+            position = upTo;
+            if (position == text.size())
+                return result;
+            c = text[position++];
+        } else {
             return result;
-        result.replace(found, search.size(), replacement);
-        // Nothing before the replaced occurrence matched, so a new occurrence can only begin
-        // where it overlaps the replacement.
-        from = qMax<qsizetype>(0, found - search.size() + 1);
+        }
+        result.append(c);
+        if (c == last && result.size() >= length && QStringView(result).right(length) == search) {
+            result.chop(length);
+            if (!replacement.isEmpty())
+                replacements.push_back(0);
+        }
     }
 }
 

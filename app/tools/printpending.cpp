@@ -24,7 +24,7 @@ constexpr int MessagesPerPage = 8;
 QString ActionValue(const QString &text)
 {
     const QString label = QStringLiteral("ACTION:");
-    const qsizetype at = text.indexOf(label);
+    const qsizetype at = FindLabel(text, label);
     if (at < 0)
         return {};
     const qsizetype list = text.indexOf(QLatin1Char('['), at);
@@ -41,11 +41,11 @@ QString ActionValue(const QString &text)
 QString MessageValue(const QString &text)
 {
     const QString &label = FieldLabels()[7];
-    const qsizetype at = text.indexOf(label);
+    const qsizetype at = FindLabel(text, label);
     if (at < 0)
         return {};
     const QString rest = StripLeading(text.mid(at + label.size()), TAB);
-    const qsizetype trailer = rest.indexOf(QLatin1String("[["));
+    const qsizetype trailer = FindTrailer(rest);
     if (trailer < 0)
         return rest;
     QString note = rest.left(trailer);

@@ -1,9 +1,14 @@
 // Opens a database file the way another copy of the program would, and says how it went:
-//   jetopen_helper <path> shared|exclusive [add] [hold]
+//   jetopen_helper <path> shared|exclusive [add] [hold] [write <ms>]
 // prints "opened" or "error <number>"; with add, adds a log record and prints "added <ID>";
-// with hold, keeps the file open until its standard input ends.
+// with hold, keeps the file open until its standard input ends; with write, holds a write
+// transaction (the engine's exclusive lock) for that many milliseconds, saying "writing" when
+// it has the lock and "written" when it is done.
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTextStream>
+#include <QThread>
 
 #include <iostream>
 #include <string>
@@ -28,6 +33,17 @@ int main(int argc, char **argv)
             log.Update();
             log.SetBookmark(log.LastModified());
             std::cout << "added " << log.Value(QStringLiteral("ID")).toInt() << std::endl;
+        }
+        if (const qsizetype write = actions.indexOf(QLatin1String("write")); write >= 0) {
+            QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+            writer.setDatabaseName(args[1]);
+            QSqlQuery query(writer.open() ? writer : QSqlDatabase());
+            if (!query.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+                return 1;
+            std::cout << "writing" << std::endl;
+            QThread::msleep(actions.value(write + 1).toULong());
+            query.exec(QStringLiteral("COMMIT"));
+            std::cout << "written" << std::endl;
         }
         if (actions.contains(QLatin1String("hold"))) {
             std::string line;

@@ -78,6 +78,10 @@ TEST_F(CallerFile, KeepsTheEngineRulesOnWrites)
         {"a name differing only in case is the same caller", QStringLiteral("JOHN SMITH"), QStringLiteral("Acme"), JetErrorNumber::DuplicateValue},
         {"... also in letters beyond ASCII", QString::fromUtf8("åSA bERG"), QStringLiteral("Acme"), JetErrorNumber::DuplicateValue},
         {"... and in ASCII-only names", QStringLiteral("jones"), QStringLiteral("Acme"), JetErrorNumber::DuplicateValue},
+        {"25 emoji fill a name of 50, two 16-bit characters each", QString::fromUtf8("😀").repeated(25), QStringLiteral("Acme"), 0},
+        {"26 emoji are too many for it", QString::fromUtf8("😀").repeated(26), QStringLiteral("Acme"), JetErrorNumber::FieldTooSmall},
+        {"a NUL counts as a character", QStringLiteral("Nul"), QStringLiteral("A") + QChar(0) + QString(100, QLatin1Char('c')), JetErrorNumber::FieldTooSmall},
+        {"and is kept with what follows it", QStringLiteral("Nul Kept"), QStringLiteral("A") + QChar(0) + QStringLiteral("B"), 0},
         {"a name differing in a letter is a new caller", QStringLiteral("John Smyth"), QStringLiteral("Acme"), 0},
         {"an accent makes a different name", QString::fromUtf8("Jonés"), QStringLiteral("Acme"), 0},
     };
@@ -282,6 +286,23 @@ TEST_F(LogFile, RefusesValuesOfTheWrongType)
     }
 }
 
+// The log's Action of a slip with no box ticked is a zero-length text, not a missing value.
+TEST_F(LogFile, AnEmptyTextIsAZeroLengthTextAndOnlyNoValueIsNull)
+{
+    log.AddNew();
+    log.SetValue(QStringLiteral("Caller"), QStringLiteral("Empty action"));
+    log.SetValue(QStringLiteral("Action"), QString());
+    log.SetValue(QStringLiteral("Note"), QStringLiteral(""));
+    log.SetValue(QStringLiteral("To"), QVariant());
+    log.Update();
+    EXPECT_EQ(Sqlite3(path, QStringLiteral("SELECT quote(Action), quote(Note), quote([To]) FROM Messages")),
+              QStringList{QStringLiteral("''|''|NULL")});
+    log.SetBookmark(log.LastModified());
+    EXPECT_FALSE(log.Value(QStringLiteral("Action")).isNull());
+    EXPECT_EQ(log.Value(QStringLiteral("Action")).toString(), QString());
+    EXPECT_TRUE(log.Value(QStringLiteral("To")).isNull());
+}
+
 TEST_F(LogFile, DateTimesSortAsDateTimes)
 {
     // Text order would put 10/1/1996 before 9/30/1996 and 2001 before 1999's December.
@@ -329,6 +350,46 @@ TEST_F(LogFile, IsSharedWithAnotherConnectionAndAnotherProgram)
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(10000));
     DBEngine::Idle(dbFreeLocks);
+}
+
+// A shared open waits for another program's write as every other operation does, instead of
+// failing as if the file were held: a failed log open would switch logging off.
+TEST_F(LogFile, ASharedOpenWaitsForAnotherProgramsWrite)
+{
+    QProcess writer;
+    writer.start(QStringLiteral(JETOPEN_HELPER), {path, QStringLiteral("shared"), QStringLiteral("write"), QStringLiteral("1500")});
+    ASSERT_TRUE(writer.waitForReadyRead(10000));
+    ASSERT_EQ(writer.readLine().trimmed(), QByteArray("opened"));
+    while (!writer.canReadLine())
+        ASSERT_TRUE(writer.waitForReadyRead(10000));
+    ASSERT_EQ(writer.readLine().trimmed(), QByteArray("writing"));
+    EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(path).Close(); }), 0);
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    EXPECT_TRUE(writer.readAll().contains("written"));
+}
+
+// An exclusive open is refused while the file is open anywhere else, even with no statement
+// running; the other program's next read would otherwise wait and fail on the held lock.
+TEST(LogFileOpen, AnExclusiveOpenIsRefusedWhileAnotherOpenExists)
+{
+    DataFolder folder;
+    const QString path = folder.file(QStringLiteral("msglog.mdb"));
+    ASSERT_TRUE(CreateLogDatabase(path));
+    QProcess holder;
+    holder.start(QStringLiteral(JETOPEN_HELPER), {path, QStringLiteral("shared"), QStringLiteral("hold")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("opened"));
+    EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive); }), JetErrorNumber::FileInUse);
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+
+    // In this program too; once the other open is closed the file can be had.
+    Database shared = DBEngine::Workspaces(0).OpenDatabase(path);
+    EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive); }), JetErrorNumber::FileInUse);
+    shared.Close();
+    Database exclusive = DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive);
+    EXPECT_TRUE(exclusive.isOpen());
+    EXPECT_EQ(RunHelper(path, {QStringLiteral("shared")}), QStringList{QStringLiteral("error 3045")});
 }
 
 TEST_F(LogFile, MisusesGiveTheEnginesNumberAndWords)

@@ -122,6 +122,10 @@ TEST_F(Hostile, SavingAnOddMessageInPlaceKeepsTheNewSubjectAndNote)
          head + "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain; charset=iso-8859-1\n"
                 "Content-Transfer-Encoding: quoted-printable\n\nGr=FC=DFe\n--b--\n"},
         {"an HTML body", head + "Content-Type: text/html\n\n<p>hi</p>"},
+        // Delivery headers are kept by a save, but none that could end or split the header block.
+        {"a delivery header name with a control character", head + "Received\x0b: from a\x08\nz\n\n"},
+        {"the folded line of a delivery header with a NUL", head + QByteArray("Received: from a\0b\n\t& by b\n\n", 28)},
+        {"a delivery header folded onto a line of blanks", head + "Received: from a\n \t \n\tby b\n\n"},
     };
     MapiMessages &set = bob->messages;
     set.SetFetchMsgType(Phone);

@@ -263,7 +263,7 @@ TEST_F(ImapFaults, WithoutUidPlusNothingIsExpungedAndTheSavedVersionIsFound)
     OutgoingMessage changed;
     changed.subject = QStringLiteral("PHONE: changed");
     changed.noteText = QStringLiteral("new");
-    EXPECT_EQ(imap->saveInPlace(QStringLiteral("7.6"), changed), QStringLiteral("7.9"));
+    EXPECT_EQ(imap->save(QStringLiteral("7.6"), changed), QStringLiteral("7.9"));
     imap->downloadMail();
     EXPECT_EQ(server.problems(), QStringList());
     for (const QByteArray &command : server.received())

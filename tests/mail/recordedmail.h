@@ -22,6 +22,7 @@ public:
         std::optional<Qt::CursorShape> cursorAtDownload;  // the pointer while it downloaded
         std::optional<QString> refuseDownload;            // the mail system's description
         bool repeatFirst = false;                         // a fetch gives the first message twice
+        std::optional<std::int64_t> sendFails;            // the error number a send fails with
     };
     static Record &record()
     {
@@ -57,8 +58,13 @@ public:
         return found;
     }
     QString readNoteText(const QString &id) override { return m_office->readNoteText(id); }
-    void send(const OutgoingMessage &message) override { m_office->send(message); }
-    void save(const QString &id, const OutgoingMessage &message) override { m_office->save(id, message); }
+    void send(const OutgoingMessage &message) override
+    {
+        if (record().sendFails)
+            throw MailError(*record().sendFails, QStringLiteral("The mail system did not take the message"));
+        m_office->send(message);
+    }
+    QString save(const QString &id, const OutgoingMessage &message) override { return m_office->save(id, message); }
     void remove(const QString &id) override { m_office->remove(id); }
     QList<AddressEntry> addressBook() override { return m_office->addressBook(); }
 

@@ -2,6 +2,7 @@
 // can do with it in their inboxes.
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "mail/mapi/mailerror.h"
 #include "phonemsg/notetext.h"
@@ -94,7 +95,6 @@ TEST_P(RoundTrip, NoteTextComesBackByteForByte)
         {"a lone dot line", QStringLiteral("first\r\n.\r\nlast")},
         {"a 2,000-character line", QString(2000, QLatin1Char('x'))},
         {"no final line break", QStringLiteral("ends here")},
-        {"bare LF and CR", QStringLiteral("a\nb\rc")},
         {"trailing blanks", QStringLiteral("end  \r\n  ")},
         {"an empty body", QString()},
     };
@@ -104,6 +104,64 @@ TEST_P(RoundTrip, NoteTextComesBackByteForByte)
         EXPECT_EQ(bob->messages.MsgNoteText(), body.text) << body.what;
         bob->messages.Delete();
     }
+}
+
+// Text is CR LF in canonical form: mail that other programs stored with bare LF (Dovecot's
+// LMTP, a body in quoted-printable, 8bit or plain 7bit) reads with CR LF, so the slip finds
+// every field; a CR LF stays as it is and a lone CR stays a CR.
+TEST_P(RoundTrip, ANoteTextStoredWithBareLineFeedsReadsWithCrLf)
+{
+    if (!onPostOffice())
+        GTEST_SKIP() << "writes files straight into a Maildir of the post office";
+    PhoneMessage slip;
+    slip.to = QStringLiteral("Bob Roe");
+    slip.date = QStringLiteral("5/14/96");
+    slip.time = QStringLiteral("2:35 PM");
+    slip.caller = QStringLiteral("Dana Ruiz");
+    slip.company = QStringLiteral("A=B Tools");
+    slip.phone = QStringLiteral("555-0142");
+    slip.note = QStringLiteral("Call back\r\nbefore noon");
+    slip.logId = QStringLiteral("7");
+    QByteArray lf = BuildNoteText(slip).toUtf8();
+    lf.replace("\r\n", "\n");
+    QByteArray quoted = lf;
+    quoted.replace("=", "=3D");
+    const QByteArray head = "From: Ann Lee <ann@postoffice>\nSubject: PHONE: x\nX-Message-Class: IPM.QVRRingwell.PhoneMsg\n";
+    const QByteArray mime = "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: ";
+    const struct {
+        const char *what;
+        QByteArray stored;
+    } rows[] = {
+        {"7bit without MIME headers", head + "\n" + lf},
+        {"8bit", head + mime + "8bit\n\n" + lf},
+        {"quoted-printable", head + mime + "quoted-printable\n\n" + quoted},
+        {"base64 of LF text", head + mime + "base64\n\n" + lf.toBase64() + "\n"},
+        {"a whole file with CR LF", QByteArray(head + mime + "8bit\n\n" + lf).replace("\n", "\r\n")},
+    };
+    for (const auto &row : rows) {
+        QFile file(maildir(QStringLiteral("bob")) + QStringLiteral("/new/1000.M1P1.elsewhere"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.stored);
+        file.close();
+        fetchOne(*bob);
+        const QString text = bob->messages.MsgNoteText();
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n|^\n")))) << row.what;
+        const PhoneMessage read = ParseNoteText(text).message;
+        EXPECT_EQ(read.to, slip.to) << row.what;
+        EXPECT_EQ(read.caller, slip.caller) << row.what;
+        EXPECT_EQ(read.company, slip.company) << row.what;
+        EXPECT_EQ(read.phone, slip.phone) << row.what;
+        EXPECT_EQ(read.note, slip.note) << row.what;
+        bob->messages.Delete();
+    }
+}
+
+// A note text sent with bare line feeds arrives in canonical form.
+TEST_P(RoundTrip, ANoteTextSentWithBareLineFeedsArrivesWithCrLf)
+{
+    SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: x\t1"), QStringLiteral("a\nb\rc\r\nd"), Phone);
+    fetchOne(*bob);
+    EXPECT_EQ(bob->messages.MsgNoteText(), QStringLiteral("a\r\nb\rc\r\nd"));
 }
 
 TEST_P(RoundTrip, SubjectComesBackExactly)
@@ -147,7 +205,9 @@ TEST_P(RoundTrip, ReadingTheNoteTextMarksTheMessageReadInTheStore)
     }
 }
 
-TEST_P(RoundTrip, CopyAndSaveInPlaceChangeSubjectAndBodyAndKeepTheReceivedTime)
+// A saved message is a new file under a new identifier (message files are never changed in
+// place); the next fetch, which every save is followed by, finds it whole.
+TEST_P(RoundTrip, CopyAndSaveInPlaceStoreTheNewSubjectAndBodyUnderANewIdentifier)
 {
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("old"), Phone);
     fetchOne(*bob);
@@ -167,24 +227,35 @@ TEST_P(RoundTrip, CopyAndSaveInPlaceChangeSubjectAndBodyAndKeepTheReceivedTime)
     bob->messages.SetMsgNoteText(QStringLiteral("new\r\nbody"));
     bob->messages.Save();
 
-    if (onPostOffice()) {
-        // A Maildir message keeps its name, so the other copy reads the new text at once.
-        watcher.SetMsgIndex(0);
-        EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody")) << "readable at once by the other copy";
-    }
+    // The set that saved follows the message to its new identifier until its next fetch, so
+    // the saved message can be read and saved again at once.
+    bob->messages.SetMsgIndex(0);
+    const QString savedId = bob->messages.MsgID();
+    EXPECT_NE(savedId, id);
+    EXPECT_EQ(bob->messages.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
+    EXPECT_EQ(bob->messages.MsgNoteText(), QStringLiteral("new\r\nbody"));
+    bob->messages.Copy();
+    bob->messages.Save();
+    bob->messages.SetMsgIndex(0);
+    EXPECT_NE(bob->messages.MsgID(), savedId) << "a second save before any fetch";
+
+    watcher.SetMsgIndex(0);
+    EXPECT_THROW(watcher.MsgNoteText(), MailError) << "the old identifier names nothing now";
     watcher.Fetch();
     ASSERT_EQ(watcher.MsgCount(), 1);
-    if (onPostOffice()) {
-        EXPECT_EQ(watcher.MsgID(), id);
-    }
-    EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody"));
+    EXPECT_NE(watcher.MsgID(), id);
+    EXPECT_EQ(bob->messages.SavedID(id), watcher.MsgID()) << "the set that saved tells what the first identifier became, through both saves";
     EXPECT_EQ(watcher.MsgSubject(), QString::fromUtf8("PHONE: ! b\t2 é"));
+    EXPECT_EQ(watcher.MsgNoteText(), QStringLiteral("new\r\nbody"));
     EXPECT_EQ(watcher.MsgOrigDisplayName(), QStringLiteral("Ann Lee"));
     EXPECT_EQ(watcher.MsgType(), Phone);
     EXPECT_EQ(watcher.MsgDateReceived(), received) << "the saved message keeps the time it was received";
+    EXPECT_TRUE(watcher.MsgRead()) << "the flags of the stored message go with it";
     EXPECT_TRUE(world->waitForInbox(*bob, 1)) << "the old version is gone";
     if (onPostOffice()) {
         EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("tmp")).isEmpty());
+        EXPECT_TRUE(filesIn(QStringLiteral("bob"), QStringLiteral("new")).isEmpty());
+        EXPECT_EQ(filesIn(QStringLiteral("bob"), QStringLiteral("cur")).size(), 1);
     }
 }
 

@@ -585,10 +585,13 @@ TEST(MainWindow, ClearMessageEmptiesTheSlipAndLeavesTheMessage)
     w.lvMsgs->topLevelItem(0)->setSelected(true);
     for (int i = 1; i <= 7; ++i)
         w.SetSlipText(i, QStringLiteral("text %1").arg(i));
+    // Filled as a received message is, so that the follow-up boxes do not save.
+    w.FillingSlip = true;
     for (int i = 0; i <= 9; ++i) {
         w.chMsg[i]->setEnabled(true);
         w.chMsg[i]->setChecked(true);
     }
+    w.FillingSlip = false;
     bool fillingWhileUnticked = false;
     QObject::connect(w.chMsg[8], &QCheckBox::toggled, &w, [&] { fillingWhileUnticked = w.FillingSlip; });
     w.laBy->setText(QStringLiteral("Dana Ruiz"));

@@ -21,6 +21,11 @@ namespace {
 class ImapPending : public PostOfficeFixture
 {
 protected:
+    void SetUp() override
+    {
+        PostOfficeFixture::SetUp();
+        ASSERT_FALSE(HasFailure()) << "the test needs the test mail servers";
+    }
     void TearDown() override
     {
         window.reset();

@@ -1,7 +1,7 @@
-// Renders the main window (a new slip, a message, the receipt view, a wide window), the About
-// box, the preferences, the recipient pick list, the directory chooser and the print dialog to
-// PNG files, and the printed slip and pending list to PDF files, so that anyone can look at them
-// without a display: shot <folder>.
+// Renders the main window (a new slip, a message, the receipt view, a wide window), a composed
+// and an opened slip, the About box, the preferences, the recipient pick list, the directory
+// chooser and the print dialog to PNG files, and the printed slip and pending list to PDF files,
+// so that anyone can look at them without a display: shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -20,7 +20,9 @@
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
+#include "mail/mapi/profiles.h"
 #include "mail/messages.h"
+#include "mail/modmail.h"
 #include "phonemsg/notetext.h"
 #include "platform/printer.h"
 #include "settings/frmpreferences.h"
@@ -96,6 +98,47 @@ bool ShootChooser(QWidget *main, const QString &folder)
     create.show();
     QApplication::processEvents();
     ok = Save(&create, folder + QStringLiteral("/getdir2.png")) && ok;
+    return ok;
+}
+
+// A new slip as the composer fills it and as typed in, plain and urgent; then, on a post office
+// of this home, that slip sent to oneself, fetched, opened and a follow-up box ticked.
+bool ShootSlips(frmMain &window, const QString &folder)
+{
+    SetDefaultActions(QStringLiteral("02"));
+    window.ComposeMessage();
+    const std::pair<int, const char *> typed[] = {
+        {3, "Pat Quinn"}, {4, "Ann Lee"}, {5, "Lee & Partners"}, {6, "555-1234"},
+        {7, "Needs the quote for the new office by Friday.\r\nShe is in until five."},
+    };
+    for (const auto &[box, text] : typed)
+        window.SetSlipText(box, QString::fromUtf8(text));
+    QApplication::processEvents();
+    bool ok = Save(&window, folder + QStringLiteral("/composed.png"));
+    // The widest captions, bold: Returned Call and Will Call Back.
+    for (int box : {1, 3, 5})
+        window.chMsg[box]->setChecked(true);
+    QApplication::processEvents();
+    ok = Save(&window, folder + QStringLiteral("/composed-urgent.png")) && ok;
+
+    if (!LogonMail()) {
+        std::printf("FAILED to sign on to the post office\n");
+        return false;
+    }
+    window.SetSlipText(3, DefaultMailbox());
+    window.SendSlip();
+    window.FetchPhoneMessages(true, std::nullopt);
+    if (window.lvMsgs->topLevelItemCount() == 0) {
+        std::printf("FAILED to receive the slip sent\n");
+        return false;
+    }
+    window.lvMsgs->setCurrentItem(window.lvMsgs->topLevelItem(0));
+    window.OpenSelectedMessage();
+    window.chMsg[6]->setChecked(true);
+    window.chMsg[7]->setChecked(true);
+    QApplication::processEvents();
+    ok = Save(&window, folder + QStringLiteral("/opened.png")) && ok;
+    SignOffMail();
     return ok;
 }
 
@@ -200,13 +243,15 @@ int main(int argc, char **argv)
     window.SetSlipText(5, QStringLiteral("Lee & Partners"));
     window.SetSlipText(6, QStringLiteral("555-1234"));
     window.SetSlipText(7, QStringLiteral("Needs the quote for the new office by Friday."));
+    // Filled as a received message is, so that the follow-up box does not save.
+    window.FillingSlip = true;
     window.chMsg[0]->setChecked(true);
     window.chMsg[2]->setChecked(true);
     window.chMsg[5]->setChecked(true);
     for (int i = 6; i <= 9; ++i)
         window.chMsg[i]->setEnabled(true);
     window.chMsg[7]->setChecked(true);
-    window.SetBorderPicture(2);
+    window.FillingSlip = false;
     window.laBy->setText(QStringLiteral("Dana Ruiz"));
     window.lblReceiptStatus->setText(QStringLiteral("(Received)"));
     window.chkReturnReceipt->setChecked(true);
@@ -247,6 +292,7 @@ int main(int argc, char **argv)
     ok = ShootChooser(&window, folder) && ok;
     ok = ShootPrintout(window, folder) && ok;
     ok = ShootPendingPrintout(folder) && ok;
+    ok = ShootSlips(window, folder) && ok;
     window.close();
     return ok ? 0 : 1;
 }

@@ -65,6 +65,15 @@ TEST(NoteText, SubjectWithoutUrgency)
     EXPECT_EQ(BuildPhoneSubject(m), "PHONE: Dana Ruiz" + TAB + "555-0142");
 }
 
+TEST(NoteText, SubjectCutsAVeryLongCallerOrPhone)
+{
+    PhoneMessage m = workedExample();
+    m.caller = QString(1024 * 1024, QLatin1Char('c'));
+    m.phone = QString(5000, QLatin1Char('5'));
+    EXPECT_EQ(BuildPhoneSubject(m), "PHONE: ! " + QString(1000, QLatin1Char('c')) + TAB + QString(1000, QLatin1Char('5')));
+    EXPECT_TRUE(ParseNoteText(BuildNoteText(m)).message == m) << "the note text keeps them whole";
+}
+
 TEST(NoteText, BuildEdgeCases)
 {
     PhoneMessage none = workedExample();
@@ -110,12 +119,26 @@ TEST(NoteText, ReadingRules)
         {"a note that begins with TABs loses them",
          "MESSAGE:" + TAB + TAB + TAB + "indented" + CRLF + "[[3|00]]",
          with([](PhoneMessage &m) { m.note = "indented"; m.logId = "3"; }), false},
-        {"a note holding [[ is cut there",
+        {"a note holding [[ keeps it: the trailer is the last [[",
          "MESSAGE:" + TAB + "see [[here]]" + CRLF + "[[3|00]]",
-         with([](PhoneMessage &m) { m.note = "see "; m.logId = "here]]" + CRLF + "[[3"; }), false},
-        {"a company holding a label makes the later field wrong",
+         with([](PhoneMessage &m) { m.note = "see [[here]]"; m.logId = "3"; }), false},
+        {"a company holding a label: the label that begins a line is the field's",
          "OF:" + TAB + TAB + "The PHONE: Shop" + CRLF + "PHONE:" + TAB + TAB + "555" + CRLF,
-         with([](PhoneMessage &m) { m.company = "The PHONE: Shop"; m.phone = " Shop"; }), false},
+         with([](PhoneMessage &m) { m.company = "The PHONE: Shop"; m.phone = "555"; }), false},
+        {"every field holding another's label, and a note holding every label",
+         "TO:" + TAB + TAB + "a DATE: b" + CRLF + "DATE:" + TAB + TAB + "5/14/96" + TAB + "MESSAGE: x" + CRLF
+             + "NAME:" + TAB + TAB + "ACTION: [9]" + CRLF + "ACTION:" + TAB + TAB + "[2]" + CRLF
+             + "MESSAGE:" + TAB + "TO: x" + CRLF + "NAME: y" + CRLF + "ACTION:" + TAB + TAB + "[5]" + CRLF + "[[3|00]]",
+         with([](PhoneMessage &m) {
+             m.to = "a DATE: b"; m.date = "5/14/96"; m.time = "MESSAGE: x"; m.caller = "ACTION: [9]";
+             m.actions.set(2); m.note = "TO: x" + CRLF + "NAME: y" + CRLF + "ACTION:" + TAB + TAB + "[5]"; m.logId = "3";
+         }), false},
+        {"a label that begins no line is still found",
+         "x NAME:" + TAB + TAB + "Dana" + CRLF + "y ACTION:" + TAB + TAB + "[7]" + CRLF,
+         with([](PhoneMessage &m) { m.caller = "Dana"; m.actions.set(7); }), false},
+        {"a text without any label is all note",
+         "Call Dana back" + CRLF + "about the quote",
+         with([](PhoneMessage &m) { m.note = "Call Dana back" + CRLF + "about the quote"; }), false},
         {"no trailer: no log identifier, no receipt",
          head + actions + "MESSAGE:" + TAB + "plain note",
          with([](PhoneMessage &m) { m.to = "Pat"; m.note = "plain note"; }), false},
@@ -165,7 +188,14 @@ TEST(NoteText, BuildReadBuildChangesNothing)
     unicode.actions.set(Action::Forwarded);
     unicode.receiptStatus = "1";
 
-    for (const PhoneMessage &original : {workedExample(), multiLine, unicode}) {
+    // Fields that hold the labels' texts, a note that holds the trailer's brackets.
+    PhoneMessage labelled = workedExample();
+    labelled.to = "Pat MESSAGE: Quinn";
+    labelled.company = "The PHONE: Shop [[1|11]]";
+    labelled.phone = "DATE:" + TAB + "555";
+    labelled.note = "see [[here]]" + CRLF + "PHONE:" + TAB + TAB + "999" + CRLF + "[[2|12]]";
+
+    for (const PhoneMessage &original : {workedExample(), multiLine, unicode, labelled}) {
         const QString first = BuildNoteText(original);
         const NoteReading reading = ParseNoteText(first);
         EXPECT_EQ(reading.message, original);

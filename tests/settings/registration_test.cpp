@@ -251,6 +251,19 @@ TEST(Launch, ALongProgramPathIsReadAndSwitchedWhole)
     EXPECT_FALSE(settings.Launch());
 }
 
+// Longer than any buffer the profile functions fill: written back whole, never cut short.
+TEST(Launch, AnEntryLongerThanAProfileBufferIsWrittenBackWhole)
+{
+    const QString tail = QString(40000, QLatin1Char('x'));
+    ASSERT_TRUE(WriteCustomMessage(entryFor(QStringLiteral("/x/ringwell")) + tail));
+    ScriptedBoxesScope scope;
+    Settings settings;
+    ASSERT_TRUE(settings.Launch());
+    settings.SetLaunch(false);
+    EXPECT_EQ(ReadCustomMessage(), entryFor(QStringLiteral("/x/ringwell"), "1022222100000000") + tail);
+    EXPECT_FALSE(settings.Launch());
+}
+
 TEST(Launch, OnlyTheMapChangesWhenThePathHoldsTheSameDigits)
 {
     QTemporaryDir dir;
@@ -291,7 +304,7 @@ TEST(PrivateProfile, ReadsLikeTheSystemsProfileFunctions)
         {"the whole value", "Custom Messages", "Short", 255, "abcdef"},
         {"cut to the buffer less its closing zero", "Custom Messages", "Short", 4, "abc"},
         {"names in any letter case", "CUSTOM MESSAGES", "short", 255, "abcdef"},
-        {"blanks in the value are kept", "Custom Messages", "Spaced", 255, "  kept as written  "},
+        {"blanks around the value do not count", "Custom Messages", "Spaced", 255, "kept as written"},
         {"the default for a missing key", "Custom Messages", "Missing", 255, "none"},
         {"the default for a missing section", "Other", "Short", 255, "none"},
     };

@@ -195,7 +195,7 @@ TEST(SettingsStore, KeepsOtherLinesAndMatchesNamesWithoutCase)
     file.close();
     ASSERT_TRUE(SaveSetting("PREFERENCES", "chimes", "False"));
     ASSERT_TRUE(SaveSetting("other", "New", "1"));
-    EXPECT_EQ(GetSetting("Other", "KEY"), " spaced value ");
+    EXPECT_EQ(GetSetting("Other", "KEY"), "spaced value");
     EXPECT_EQ(storedText(), "[Preferences]\nChimes=False\n; a comment\n[Other]\nkey = spaced value \nNew=1\n");
 }
 

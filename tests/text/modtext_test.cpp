@@ -91,6 +91,41 @@ TEST(ReplaceAll, ReplacesOccurrencesThatReplacementsForm)
     EXPECT_EQ(ReplaceAll(QStringLiteral("abc"), QStringLiteral("b"), QStringLiteral("bb")), QStringLiteral("abc"));
 }
 
+// The rule as it reads: replace the first occurrence, then search again from the start.
+QString ReplaceFirstUntilNone(QString text, const QString &search, const QString &replacement)
+{
+    for (qsizetype found; (found = text.indexOf(search)) >= 0;)
+        text = text.left(found) + replacement + text.mid(found + search.size());
+    return text;
+}
+
+TEST(ReplaceAll, GivesWhatReplacingTheFirstOccurrenceAgainAndAgainGives)
+{
+    // Small alphabets make occurrences that replacements join with their neighbours.
+    const struct {
+        QString search;
+        QString replacement;
+    } rules[] = {
+        {QStringLiteral("ab"), QString()}, {QStringLiteral("ab"), QStringLiteral("b")},
+        {QStringLiteral("ab"), QStringLiteral("ba")}, {QStringLiteral("aa"), QStringLiteral("a")},
+        {QStringLiteral("aba"), QStringLiteral("b")}, {QStringLiteral("abab"), QStringLiteral("a")},
+        {QStringLiteral("a"), QStringLiteral("bb")}, {QStringLiteral("\r\n"), QStringLiteral("  ")},
+    };
+    quint32 seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (const auto &rule : rules) {
+        for (int round = 0; round < 400; ++round) {
+            QString text;
+            const int length = int(next() % 14);
+            for (int i = 0; i < length; ++i)
+                text += QLatin1Char("ab\r\n"[next() % (rule.search.startsWith(QLatin1Char('\r')) ? 4 : 2)]);
+            EXPECT_EQ(ReplaceAll(text, rule.search, rule.replacement),
+                      ReplaceFirstUntilNone(text, rule.search, rule.replacement))
+                << qPrintable(text) << " / " << qPrintable(rule.search) << " / " << qPrintable(rule.replacement);
+        }
+    }
+}
+
 TEST(NextToken, WalksATextAndReportsTheEnd)
 {
     const QString text = "Smith" + TAB + "555-1234";

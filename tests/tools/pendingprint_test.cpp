@@ -72,6 +72,10 @@ TEST(PendingFieldsTest, TheValuesComeOutOfTheNoteTextByThePrintoutsOwnRules)
         {"the note's leading TABs go", QStringLiteral("MESSAGE:\t\t\tHi\r\n[[0|00]]"), Only(&PendingFields::message, "Hi")},
         {"a label without a line end after it", QStringLiteral("TO:\t\tPat Quinn"), {}},
         {"no labels at all", QStringLiteral("RINGWELL\r\n\r\n"), {}},
+        {"labels inside fields and [[ inside the note are read as the slip reads them",
+         QStringLiteral("NAME:\t\tACTION: MESSAGE: x\r\nACTION:\t\tUrgent\r\n\t\t[5]\r\nMESSAGE:\tsee [[1]]\r\n[[0|00]]"),
+         {QString(), QString(), QStringLiteral("ACTION: MESSAGE: x"), QString(), QString(), QStringLiteral("Urgent"),
+          QStringLiteral("see [[1]]")}},
     };
     for (const auto &row : rows)
         EXPECT_EQ(ReadPendingFields(row.text), row.fields) << row.what;

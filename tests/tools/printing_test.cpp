@@ -59,10 +59,13 @@ protected:
         window->SetSlipText(5, slip.company);
         window->SetSlipText(6, QString::fromUtf8(slip.phone));
         window->SetSlipText(7, slip.note);
+        // Ticked as a received message is filled in, so that the follow-up boxes do not save.
+        window->FillingSlip = true;
         for (int i = 0; i <= 9; ++i) {
             window->chMsg[i]->setEnabled(true);
             window->chMsg[i]->setChecked(std::find(slip.ticked.begin(), slip.ticked.end(), i) != slip.ticked.end());
         }
+        window->FillingSlip = false;
         QApplication::processEvents();
     }
 

@@ -8,14 +8,50 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
 #include "data/jet/generalorder.h"
 #include "data/jet/jeterror.h"
 
 namespace {
 
-// Waiting for another program's brief write lock; an exclusive holder is not waited for long.
-constexpr int OpenWaitMs = 500;
-constexpr int SharedWaitMs = 5000;
+// How long an operation waits for another program's write to end. An exclusive holder is not
+// waited for: its open mark tells at once.
+constexpr int WriterWaitMs = 5000;
+// An exclusive open waits only for a program that opened the file without a mark.
+constexpr int ExclusiveWaitMs = 500;
+
+// Past the engine's own lock bytes (the page at 1 GiB and the 510 bytes after it).
+constexpr off_t OpenMarkByte = 0x40000000 + 0x1000;
+
+// Marks of this program by file, and the descriptors of released ones. Closing any descriptor
+// of a file drops every POSIX lock this program holds on it, the engine's among them: a
+// released mark's descriptor is closed only once no other mark, and so no open, is left.
+struct MarkedFile {
+    int marks = 0;
+    std::vector<int> released;
+};
+
+std::map<std::pair<quint64, quint64>, MarkedFile> &MarkedFiles()
+{
+    static std::map<std::pair<quint64, quint64>, MarkedFile> files;
+    return files;
+}
+
+bool Lock(int fd, short type)
+{
+    struct flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = OpenMarkByte;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
 
 std::set<Connection *> &OpenConnections()
 {
@@ -78,6 +114,61 @@ void MakeEmptyFile(const QString &path)
 
 } // namespace
 
+OpenMark::OpenMark(OpenMark &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_device(other.m_device)
+    , m_inode(other.m_inode)
+{
+}
+
+OpenMark &OpenMark::operator=(OpenMark &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_device = other.m_device;
+        m_inode = other.m_inode;
+    }
+    return *this;
+}
+
+OpenMark::Result OpenMark::take(const QString &path, bool exclusive)
+{
+    release();
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    struct stat info{};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return Result::NotTaken;
+    }
+    m_fd = fd;
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+    ++MarkedFiles()[{m_device, m_inode}].marks;
+    if (!Lock(fd, exclusive ? F_WRLCK : F_RDLCK)) {
+        const bool busy = errno == EAGAIN || errno == EACCES;
+        release();
+        return busy ? Result::InUse : Result::NotTaken;
+    }
+    return Result::Taken;
+}
+
+void OpenMark::release()
+{
+    if (m_fd < 0)
+        return;
+    Lock(m_fd, F_UNLCK);
+    const auto file = MarkedFiles().find({m_device, m_inode});
+    file->second.released.push_back(std::exchange(m_fd, -1));
+    if (--file->second.marks == 0) {
+        for (const int fd : file->second.released)
+            ::close(fd);
+        MarkedFiles().erase(file);
+    }
+}
+
 Connection::~Connection()
 {
     close();
@@ -96,6 +187,7 @@ void Connection::close()
     database.close();
     database = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
+    mark.release();
 }
 
 void Connection::exec(const char *sql) const
@@ -121,13 +213,16 @@ std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, b
         throw JetError(JetErrorNumber::UnrecognizedFormat, QStringLiteral("Unrecognized database format %1.").arg(Quoted(path)));
 
     auto connection = std::make_shared<Connection>();
+    if (connection->mark.take(absolute, mode == OpenMode::Exclusive) == OpenMark::Result::InUse)
+        throw InUse(path);
     connection->path = path;
     connection->name = NextConnectionName();
     connection->database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection->name);
     // mode=rw: an open never makes a file that is not there.
     connection->database.setDatabaseName(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)
                                          + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
-    connection->database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(OpenWaitMs));
+    connection->database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
+                                               .arg(mode == OpenMode::Exclusive ? ExclusiveWaitMs : WriterWaitMs));
     if (!connection->database.open()) {
         const QSqlError error = connection->database.lastError();
         connection->database = QSqlDatabase();
@@ -160,7 +255,7 @@ std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, b
         throw InUse(path);
     if (code != SQLITE_OK)
         throw EngineError(code, LastMessage(handle), path);
-    sqlite3_busy_timeout(handle, mode == OpenMode::Exclusive ? 0 : SharedWaitMs);
+    sqlite3_busy_timeout(handle, mode == OpenMode::Exclusive ? 0 : WriterWaitMs);
     return connection;
 }
 
@@ -172,7 +267,7 @@ JetError EngineError(int sqliteCode, const QString &message, const QString &path
         const QString rule = message.section(QLatin1String(": "), 1);
         const QString field = rule.section(QLatin1Char(':'), 1);
         if (rule.startsWith(QLatin1String("size:")))
-            return JetError(FieldTooSmall, QStringLiteral("The field is too small to accept the amount of data you attempted to add. Try inserting or pasting less data."));
+            return JetError(FieldTooSmall);
         if (rule.startsWith(QLatin1String("zerolength:")))
             return JetError(ZeroLength, QStringLiteral("Field '%1' cannot be a zero-length string.").arg(field));
         if (rule.startsWith(QLatin1String("range:")) || rule.startsWith(QLatin1String("datetime:")))

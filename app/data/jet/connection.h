@@ -14,12 +14,36 @@
 struct sqlite3;
 class JetError;
 
+// Every open of a file, in this program or another, holds a lock on one byte of it that the
+// engine never locks: a read lock for a shared open, a write lock for an exclusive one. The
+// engine's own locks live only as long as a statement, so they cannot tell an idle open.
+class OpenMark
+{
+public:
+    OpenMark() = default;
+    ~OpenMark() { release(); }
+    OpenMark(OpenMark &&other) noexcept;
+    OpenMark &operator=(OpenMark &&other) noexcept;
+
+    enum class Result { Taken, InUse, NotTaken };
+    // NotTaken: the file could not be opened for it (the engine then says why).
+    Result take(const QString &path, bool exclusive);
+    void release();
+
+private:
+    int m_fd = -1;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+};
+
 struct Connection {
     QString path;
     QString name;            // of the Qt SQL connection
     QSqlDatabase database;
     sqlite3 *handle = nullptr;
     bool open = false;
+    // A lock held while the file is open, so that an exclusive open sees every other open.
+    OpenMark mark;
     // Called by Close so that no statement outlives the connection.
     std::set<std::function<void()> *> closers;
 

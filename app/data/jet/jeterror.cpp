@@ -32,6 +32,8 @@ QString EngineText(int number)
         return QStringLiteral("Object invalid or no longer set.");
     case ConversionError:
         return QStringLiteral("Data type conversion error.");
+    case FieldTooSmall:
+        return QStringLiteral("The field is too small to accept the amount of data you attempted to add. Try inserting or pasting less data.");
     case CriteriaMismatch:
         return QStringLiteral("Data type mismatch in criteria expression.");
     default:

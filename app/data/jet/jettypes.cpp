@@ -1,30 +1,9 @@
 #include "data/jet/jettypes.h"
 
+#include "platform/systemformats.h"
+
 namespace {
 const QString StoredFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-// Drops the time-zone letters (t) that stand outside quoted text.
-QString WithoutTimeZone(const QString &format)
-{
-    QString result;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('t'))
-            continue;
-        result += c;
-    }
-    return result.trimmed();
-}
-}
-
-QLocale DisplayLocale()
-{
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        return QLocale(QLocale::English, QLocale::UnitedStates);
-    return locale;
 }
 
 QString GeneralDateText(const QDateTime &value)
@@ -41,9 +20,8 @@ QString GeneralDateText(const QDateTime &value)
     const QLocale locale = DisplayLocale();
     if (formats.localeName != locale.name() || formats.date.isEmpty()) {
         formats.localeName = locale.name();
-        formats.date = locale.dateFormat(QLocale::ShortFormat);
-        // The long time of the system, without the time zone that Qt's long format adds.
-        formats.time = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+        formats.date = ShortDateFormat();
+        formats.time = LongTimeFormat();
     }
     const QString text = locale.toString(value.date(), formats.date);
     const QTime time = value.time();

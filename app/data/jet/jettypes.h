@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+#include "platform/systemformats.h"
+
 // Field type codes, attributes and options of the engine.
 namespace JetType {
 constexpr int Byte = 2;
@@ -24,10 +26,6 @@ struct Bookmark {
     bool isValid() const { return row > 0; }
     bool operator==(const Bookmark &) const = default;
 };
-
-// The locale for dates shown to the user: the system's, or English (United States) where the
-// system names none.
-QLocale DisplayLocale();
 
 // A date-time in the general date format: short date, a blank, long time; the time is left out
 // at midnight.

@@ -61,7 +61,7 @@ std::optional<qint64> WholeNumber(const QVariant &value)
 // What the file holds for a value assigned to a field.
 QVariant StoredValue(const FieldInfo &field, const QVariant &value)
 {
-    if (value.isNull() || !value.isValid())
+    if (!value.isValid() || (value.isNull() && value.typeId() != QMetaType::QString))
         return QVariant();
     switch (field.type) {
     case JetType::Byte:
@@ -85,8 +85,11 @@ QVariant StoredValue(const FieldInfo &field, const QVariant &value)
             throw JetError(JetErrorNumber::ConversionError);
         return StoredDateText(dateTime);
     }
-    default:
-        return value.toString();
+    default: {
+        // A text is stored as text, the empty one too: only a value that is no value is Null.
+        const QString text = value.toString();
+        return text.isNull() ? QString(QLatin1String("")) : text;
+    }
     }
 }
 
@@ -347,6 +350,10 @@ void Recordset::Update()
     QVariantList values;
     for (int i = 0; i < data.fields.size(); ++i) {
         if (data.changed[i]) {
+            // Sizes count 16-bit characters, a NUL among them, as the file's own rule does
+            // (SQLite's length() counts code points and stops at a NUL).
+            if (data.fields[i].type == JetType::Text && data.buffer[i].toString().size() > data.fields[i].size)
+                throw JetError(JetErrorNumber::FieldTooSmall);
             names << QuotedName(data.fields[i].name);
             values << data.buffer[i];
         }

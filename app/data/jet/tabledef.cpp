@@ -38,7 +38,8 @@ QString ColumnSql(const Field &field)
             throw JetError(JetErrorNumber::InvalidArgument);
         QString sql = name + QStringLiteral(" VARCHAR(%1) COLLATE %2").arg(size).arg(QLatin1String(GeneralCollation))
             + QStringLiteral(" CONSTRAINT ") + ConstraintName("size", field)
-            + QStringLiteral(" CHECK (length(%1) <= %2)").arg(name).arg(size);
+            // The file holds UTF-16, two bytes a character: counted so, a NUL ends nothing.
+            + QStringLiteral(" CHECK (length(CAST(%1 AS BLOB)) <= %2)").arg(name).arg(2 * size);
         if (!field.AllowZeroLength)
             sql += QStringLiteral(" CONSTRAINT ") + ConstraintName("zerolength", field)
                 + QStringLiteral(" CHECK (%1 <> '')").arg(name);

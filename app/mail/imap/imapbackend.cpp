@@ -461,12 +461,7 @@ void ImapBackend::send(const OutgoingMessage &message)
     m_smtp.submit(m_account.address, addresses, BuildMimeMessage(fields), QDeadlineTimer(m_account.timeoutMs));
 }
 
-void ImapBackend::save(const QString &id, const OutgoingMessage &message)
-{
-    saveInPlace(id, message);
-}
-
-QString ImapBackend::saveInPlace(const QString &id, const OutgoingMessage &message)
+QString ImapBackend::save(const QString &id, const OutgoingMessage &message)
 {
     QString newId;
     withInbox([&](QDeadlineTimer deadline) {

@@ -47,13 +47,10 @@ public:
     QList<MessageHeader> fetch(const QString &messageClass) override;
     QString readNoteText(const QString &id) override;
     void send(const OutgoingMessage &message) override;
-    void save(const QString &id, const OutgoingMessage &message) override;
+    QString save(const QString &id, const OutgoingMessage &message) override;
     void remove(const QString &id) override;
     QList<AddressEntry> addressBook() override;
     AddressEntry resolve(const QString &name) override;
-
-    // Save in place, giving the identifier of the new version.
-    QString saveInPlace(const QString &id, const OutgoingMessage &message);
 
 private:
     struct Cached {

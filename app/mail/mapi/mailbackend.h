@@ -59,8 +59,10 @@ public:
     // The body of a stored message; marks it read in the store.
     virtual QString readNoteText(const QString &id) = 0;
     virtual void send(const OutgoingMessage &message) = 0;
-    // Stores subject and note text in place of the stored message with that identifier.
-    virtual void save(const QString &id, const OutgoingMessage &message) = 0;
+    // Stores subject and note text in place of the stored message with that identifier and
+    // gives the identifier it has now: stored messages are never changed in place, so a saved
+    // one is a new message of the store.
+    virtual QString save(const QString &id, const OutgoingMessage &message) = 0;
     virtual void remove(const QString &id) = 0;
 
     virtual QList<AddressEntry> addressBook() = 0;

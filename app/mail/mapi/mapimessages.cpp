@@ -35,6 +35,7 @@ MapiMessages::Composed &MapiMessages::composing()
 void MapiMessages::Fetch()
 {
     m_fetched = backend()->fetch(m_fetchMsgType);
+    m_savedAs.clear();
     m_msgIndex = m_fetched.isEmpty() ? -1 : 0;
 }
 
@@ -148,11 +149,31 @@ void MapiMessages::Save()
 {
     if (m_msgIndex != -1 || !m_compose.copiedFrom)
         Fail(QStringLiteral("Only a message copied from the inbox can be saved"));
-    backend()->save(*m_compose.copiedFrom, m_compose);
+    const QString saved = backend()->save(*m_compose.copiedFrom, m_compose);
+    // The fetched list and the buffer follow the message to its new identifier, so that what
+    // was fetched can still be read and saved again before the next fetch.
     for (MessageHeader &header : m_fetched) {
-        if (header.id == *m_compose.copiedFrom)
+        if (header.id == *m_compose.copiedFrom) {
+            header.id = saved;
             header.subject = m_compose.subject;
+        }
     }
+    if (saved != *m_compose.copiedFrom)
+        m_savedAs.insert(*m_compose.copiedFrom, saved);
+    m_compose.copiedFrom = saved;
+}
+
+QString MapiMessages::SavedID(const QString &id) const
+{
+    QString current = id;
+    // Each save adds one step; a message saved again moves on from its last identifier.
+    for (qsizetype steps = 0; steps < m_savedAs.size(); ++steps) {
+        const auto next = m_savedAs.constFind(current);
+        if (next == m_savedAs.constEnd())
+            break;
+        current = *next;
+    }
+    return current;
 }
 
 void MapiMessages::Send(bool showDialog)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -42,6 +43,9 @@ public:
     void Compose();
     void Copy();
     void Save();
+    // The identifier a message of the last fetch has after this set saved it back: the store
+    // may give a saved message a new one. The identifier itself for a message not saved.
+    QString SavedID(const QString &id) const;
     void Send(bool showDialog = false);
     void Delete();
     // The address book (details false); afterwards the composed message's recipients are the
@@ -72,6 +76,7 @@ private:
     std::uint32_t m_sessionID = 0;
     QString m_fetchMsgType;
     QList<MessageHeader> m_fetched;
+    QHash<QString, QString> m_savedAs;  // identifiers of the last fetch and what saving made them
     int m_msgIndex = -1;
     Composed m_compose;
     int m_recipIndex = 0;

@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "mail/mapi/mailerror.h"
@@ -30,29 +31,120 @@ bool IsCharacterStart(const QByteArray &bytes, qsizetype at)
     return at >= bytes.size() || (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
 }
 
-// Encoded words (RFC 2047, B) of at most 75 characters each. Each word holds whole characters
-// and a multiple of three bytes where it can, so that no padding stands between two words:
-// decoders that join adjacent words before decoding would stop at it.
-QByteArray EncodedWords(const QString &text)
+// The length of the longest run of whole characters from start that is at most limit bytes
+// and, unless it reaches the end of the text, a multiple of multipleOf; 0 when there is none.
+qsizetype WholeCharacters(const QByteArray &bytes, qsizetype start, qsizetype limit, int multipleOf)
 {
+    if (bytes.size() - start <= limit)
+        return bytes.size() - start;
+    for (qsizetype length = limit; length > 0; --length) {
+        if (length % multipleOf == 0 && IsCharacterStart(bytes, start + length))
+            return length;
+    }
+    return 0;
+}
+
+qsizetype OneCharacter(const QByteArray &bytes, qsizetype start)
+{
+    qsizetype length = 1;
+    while (!IsCharacterStart(bytes, start + length))
+        ++length;
+    return length;
+}
+
+QByteArray QEncoded(const QByteArray &bytes)
+{
+    QByteArray encoded;
+    for (const char c : bytes)
+        encoded += '=' + QByteArray(1, c).toHex().toUpper();
+    return encoded;
+}
+
+// Encoded words (RFC 2047) for a text: each word holds whole characters and is at most 75
+// characters long, and the first fits on a header line after a name of firstLineTaken
+// characters (76 in all). GMime joins the payloads of adjacent B words before decoding and
+// stops at padding, so a B word is a multiple of three bytes unless it ends its run of B words;
+// where whole characters cannot give that, a Q word of one character ends the run.
+QList<QByteArray> EncodedWordList(const QString &text, int firstLineTaken)
+{
+    constexpr int LineLimit = 76;
+    constexpr int WordLimit = 75;
+    constexpr int Frame = 12;  // "=?UTF-8?B?" and "?="
     const QByteArray bytes = text.toUtf8();
-    QByteArray raw;
+    QList<QByteArray> words;
     qsizetype start = 0;
+    bool runMustEnd = false;
     while (start < bytes.size()) {
-        qsizetype length = bytes.size() - start;
-        if (length > 45) {
-            length = 45;
-            while (length > 3 && !IsCharacterStart(bytes, start + length))
-                length -= 3;
-            if (!IsCharacterStart(bytes, start + length))
-                length = 45;
+        if (runMustEnd) {
+            const qsizetype length = OneCharacter(bytes, start);
+            words.append("=?UTF-8?Q?" + QEncoded(bytes.mid(start, length)) + "?=");
+            start += length;
+            runMustEnd = false;
+            continue;
         }
-        if (!raw.isEmpty())
-            raw += "\n";
-        raw += " =?UTF-8?B?" + bytes.mid(start, length).toBase64() + "?=";
+        const int room = words.isEmpty() ? std::min(LineLimit - firstLineTaken - 1, WordLimit) : WordLimit;
+        const qsizetype limit = (room - Frame) / 4 * 3;  // base64 makes 4 characters of 3 bytes
+        qsizetype length = WholeCharacters(bytes, start, limit, 3);
+        if (length == 0) {
+            length = WholeCharacters(bytes, start, limit, 1);
+            runMustEnd = length % 3 != 0;
+        }
+        words.append("=?UTF-8?B?" + bytes.mid(start, length).toBase64() + "?=");
         start += length;
     }
+    return words;
+}
+
+// The raw value of a header of encoded words, one word a line.
+QByteArray EncodedWords(const QString &text, int firstLineTaken)
+{
+    QByteArray raw;
+    for (const QByteArray &word : EncodedWordList(text, firstLineTaken))
+        raw += (raw.isEmpty() ? " " : "\n ") + word;
     return raw + "\n";
+}
+
+bool NeedsEncodedWords(const QString &name)
+{
+    // Left as it is, a name that reads like encoded words would be decoded into another name.
+    if (name.contains(QLatin1String("=?")))
+        return true;
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; });
+}
+
+// The raw value of an address header, one mailbox a line: a name that needs it in encoded words,
+// folded so that no line passes 76 characters, else as GMime quotes it.
+QByteArray AddressHeaderValue(const QList<MimeAddress> &mailboxes, int headerNameLength)
+{
+    constexpr int LineLimit = 76;
+    QByteArray raw;
+    for (const MimeAddress &mailbox : mailboxes) {
+        const QString name = CleanDisplayName(mailbox.displayName);
+        if (!raw.isEmpty())
+            raw += ",\n";
+        const qsizetype lineStart = raw.size() - (raw.isEmpty() ? headerNameLength : 0);
+        if (!NeedsEncodedWords(name)) {
+            InternetAddress *address = internet_address_mailbox_new(utf8(name).constData(), utf8(mailbox.address).constData());
+            char *text = internet_address_to_string(address, nullptr, FALSE);
+            raw += ' ' + QByteArray(text);
+            g_free(text);
+            g_object_unref(address);
+            continue;
+        }
+        const QList<QByteArray> words = EncodedWordList(name, raw.isEmpty() ? headerNameLength : 0);
+        raw += ' ' + words.join("\n ");
+        const QByteArray angled = '<' + utf8(mailbox.address) + '>';
+        const qsizetype lastLine = raw.lastIndexOf('\n') < lineStart ? lineStart : raw.lastIndexOf('\n') + 1;
+        raw += (raw.size() - lastLine + 1 + angled.size() <= LineLimit ? " " : "\n ") + angled;
+    }
+    return raw + "\n";
+}
+
+void SetAddressHeader(GMimeMessage *message, const char *name, const QList<MimeAddress> &mailboxes)
+{
+    GMimeHeader *header = g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(message)), name);
+    if (header && !mailboxes.isEmpty())
+        g_mime_header_set_raw_value(header, AddressHeaderValue(mailboxes, int(qstrlen(name)) + 1).constData());
 }
 
 void SetEncodedSubject(GMimeMessage *message, const QString &subject)
@@ -63,7 +155,7 @@ void SetEncodedSubject(GMimeMessage *message, const QString &subject)
     GMimeHeader *header = g_mime_header_list_get_header(
         g_mime_object_get_header_list(GMIME_OBJECT(message)), "Subject");
     if (header)
-        g_mime_header_set_raw_value(header, EncodedWords(subject).constData());
+        g_mime_header_set_raw_value(header, EncodedWords(subject, int(qstrlen("Subject:"))).constData());
 }
 
 // The text as UTF-8 bytes, exactly: GMime's own text setter would pick the narrowest charset
@@ -112,6 +204,21 @@ GMimeTextPart *FirstTextPart(GMimeObject *object)
         }
     }
     return nullptr;
+}
+
+// Text is CR LF in canonical form; mail stored by other programs often has bare LF.
+QString WithCrLf(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 32);
+    QChar previous;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') && previous != QLatin1Char('\r'))
+            result += QLatin1Char('\r');
+        result += c;
+        previous = c;
+    }
+    return result;
 }
 
 bool IsBlank(char c)
@@ -167,6 +274,8 @@ QByteArray BuildMimeMessage(const MimeFields &fields)
         g_mime_message_add_mailbox(message.p, GMIME_ADDRESS_TYPE_TO,
                                    utf8(CleanDisplayName(to.displayName)).constData(),
                                    utf8(to.address).constData());
+    SetAddressHeader(message.p, "From", {fields.from});
+    SetAddressHeader(message.p, "To", fields.to);
     SetEncodedSubject(message.p, fields.subject);
     GDateTime *date = g_date_time_new_from_unix_local(fields.date.toSecsSinceEpoch());
     g_mime_message_set_date(message.p, date);
@@ -182,6 +291,49 @@ QByteArray BuildMimeMessage(const MimeFields &fields)
     g_mime_message_set_mime_part(message.p, GMIME_OBJECT(body.p));
     return Serialize(message.p);
 }
+
+namespace {
+
+// The delivery headers of the stored message (Return-Path, Received, Delivered-To) as it has
+// them, each line ended by LF: where it came from and how, which a save must not lose. A header
+// with control characters or a line of blanks in it (which could end or split the header block)
+// is left out whole.
+QByteArray DeliveryHeaders(const QByteArray &stored)
+{
+    QByteArray kept;
+    QByteArray header;  // the lines of the header being read, each ended by LF
+    bool keeping = false;
+    const auto sound = [](const QByteArray &line) {
+        return std::all_of(line.begin(), line.end(), [](char c) { return c == '\t' || (uchar(c) >= 0x20 && c != 0x7f); })
+            && std::any_of(line.begin(), line.end(), [](char c) { return !IsBlank(c); });
+    };
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype end = stored.indexOf('\n', pos);
+        QByteArray line = end < 0 ? QByteArray() : stored.mid(pos, end - pos);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // A header block without its end keeps nothing of its last header.
+        if (end < 0 || line.isEmpty() || !IsBlank(line[0])) {
+            if (keeping && end >= 0)
+                kept += header;
+            if (end < 0 || line.isEmpty())
+                return kept;
+            QByteArray name = line.left(std::max<qsizetype>(line.indexOf(':'), 0));
+            while (!name.isEmpty() && IsBlank(name.back()))
+                name.chop(1);
+            name = name.toLower();
+            keeping = name == "return-path" || name == "received" || name == "delivered-to";
+            header.clear();
+        }
+        pos = end + 1;
+        keeping = keeping && sound(line);
+        if (keeping)
+            header += line + '\n';
+    }
+}
+
+} // namespace
 
 QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &subject,
                                      const QString &noteText)
@@ -202,7 +354,7 @@ QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &su
     GDateTime *date = g_mime_message_get_date(message.p);
     fields.date = date ? QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date)) : QDateTime::currentDateTime();
     fields.messageId = QString::fromUtf8(g_mime_message_get_message_id(message.p));
-    return BuildMimeMessage(fields);
+    return DeliveryHeaders(stored) + BuildMimeMessage(fields);
 }
 
 QString NoteTextOf(const QByteArray &stored)
@@ -214,7 +366,7 @@ QString NoteTextOf(const QByteArray &stored)
     if (!part || !g_mime_part_get_content(GMIME_PART(part)))
         return {};
     char *text = g_mime_text_part_get_text(part);
-    const QString result = QString::fromUtf8(text);
+    const QString result = WithCrLf(QString::fromUtf8(text));
     g_free(text);
     return result;
 }

@@ -30,12 +30,13 @@ struct MimeFields {
 QByteArray BuildMimeMessage(const MimeFields &fields);
 
 // The stored message with a new subject and note text, and its sender, recipients, date,
-// identifier and class.
+// identifier, class and delivery headers (Return-Path, Received, Delivered-To).
 // Throws MailError when the stored text is not a message GMime can read.
 QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &subject,
                                      const QString &noteText);
 
-// The text of the message's first text part, decoded to Unicode; empty when it has none.
+// The text of the message's first text part, decoded to Unicode, with CR LF line ends (a bare
+// LF becomes CR LF); empty when it has none.
 QString NoteTextOf(const QByteArray &stored);
 
 // A display name fit for a header or the address book: control characters (line breaks, TABs)

@@ -46,10 +46,11 @@ QList<MailProfile> ReadSections()
         const int equals = line.indexOf(QLatin1Char('='));
         if (!current || equals <= 0)
             continue;
-        // The value as the profile functions give it: everything after the first "=".
+        // The value as the profile functions give it: everything after the first "=", without
+        // the blanks around it.
         const QString key = line.left(equals).trimmed().toLower();
         if (!current->values.contains(key))
-            current->values.insert(key, text.mid(text.indexOf(QLatin1Char('=')) + 1));
+            current->values.insert(key, line.mid(equals + 1).trimmed());
     }
     return sections;
 }

@@ -1,8 +1,8 @@
 #include "mail/postoffice/maildir.h"
 
 #include <QAtomicInteger>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSysInfo>
 
@@ -16,6 +16,7 @@
 
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mimemessage.h"
+#include "mail/postoffice/sharedfolder.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ namespace {
 constexpr qsizetype HeaderLimit = 1024 * 1024;
 // Nor are files longer than this.
 constexpr qint64 MessageLimit = 64 * 1024 * 1024;
-
-const char *const Folders[] = {"new", "cur"};
 
 [[noreturn]] void Fail(const QString &what)
 {
@@ -37,21 +36,38 @@ bool HasReadFlag(const char *fileName)
     return info && strchr(info + 3, 'S');
 }
 
-// Delivery time: the seconds at the start of the unique name; else the file's time.
-QDateTime ReceivedTime(const QByteArray &id, qint64 modified)
-{
+struct DeliveryTime {
     qint64 seconds = 0;
+    qint64 microseconds = 0;
+};
+
+// The digits at the start of text from position at (at most maxDigits), or -1 for none.
+qint64 NumberAt(const QByteArray &text, qsizetype &at, int maxDigits)
+{
+    qint64 number = 0;
     int digits = 0;
-    for (char c : id) {
-        if (c < '0' || c > '9')
-            break;
-        seconds = seconds * 10 + (c - '0');
-        if (++digits > 12)
-            break;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        if (++digits > maxDigits)
+            return -1;
+        number = number * 10 + (text[at] - '0');
     }
-    if (digits == 0 || digits > 12)
-        seconds = modified;
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    return digits == 0 ? -1 : number;
+}
+
+// Delivery time: as the unique name starts, "<seconds>.M<microseconds>" (ours and Dovecot's
+// names); else the file's modification time, given in nanoseconds.
+DeliveryTime DeliveryTimeOf(const QByteArray &id, qint64 modified)
+{
+    qsizetype at = 0;
+    const qint64 seconds = NumberAt(id, at, 12);
+    if (seconds < 0)
+        return {modified / 1000000000LL, modified % 1000000000LL / 1000};
+    qint64 microseconds = 0;
+    if (id.mid(at, 2) == ".M") {
+        at += 2;
+        microseconds = std::max<qint64>(NumberAt(id, at, 6), 0);
+    }
+    return {seconds, microseconds};
 }
 
 // Message classes compare without regard to case; the stored one is kept trimmed.
@@ -61,56 +77,73 @@ bool ClassMatches(const QByteArray &stored, const QByteArray &wanted)
         || (stored.size() == wanted.size() && qstrnicmp(stored.constData(), wanted.constData(), wanted.size()) == 0);
 }
 
-class Fd
+// The flags of a file name ("S" in "x:2,S"), empty for a name without them.
+QString FlagsOf(const QString &fileName)
 {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { if (m_fd >= 0) ::close(m_fd); }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    int release() { const int fd = m_fd; m_fd = -1; return fd; }
+    const qsizetype info = fileName.indexOf(QStringLiteral(":2,"));
+    return info < 0 ? QString() : fileName.mid(info + 3);
+}
 
-private:
-    int m_fd;
-};
-
-bool WriteAll(int fd, const QByteArray &bytes)
+// Both sets of flags, in ASCII order as Maildir keeps them.
+QString FlagsJoined(const QString &one, const QString &other)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
+    QString flags = one;
+    for (const QChar c : other) {
+        if (!flags.contains(c))
+            flags += c;
     }
-    return true;
+    std::sort(flags.begin(), flags.end());
+    return flags;
+}
+
+QByteArray NameOf(const QString &fileName)
+{
+    return QFile::encodeName(fileName);
 }
 
 } // namespace
 
-QString Maildir::Located::filePath() const
-{
-    return folder + QLatin1Char('/') + fileName;
-}
+struct Maildir::Folders {
+    Fd box;
+    Fd tmp;
+    Fd fresh;  // new/
+    Fd cur;
+    SharedModes modes;
+
+    int of(bool inCur) const { return inCur ? cur.get() : fresh.get(); }
+};
 
 Maildir::Maildir(QString path)
     : m_path(std::move(path))
 {
 }
 
-void Maildir::ensure() const
+Maildir::Folders Maildir::openFolders(bool make) const
 {
-    for (const char *folder : {"tmp", "new", "cur"}) {
-        if (!QDir().mkpath(m_path + QLatin1Char('/') + QLatin1String(folder)))
-            Fail(QStringLiteral("The mailbox folder %1 cannot be made").arg(m_path));
+    const QFileInfo info(m_path);
+    const Fd root = OpenRoot(info.absolutePath());
+    Folders folders;
+    folders.modes = ModesUnder(root.get());
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const QString shownBox = QStringLiteral("The mailbox %1").arg(m_path);
+    folders.box = make ? MakeFolder(root.get(), name.constData(), folders.modes, shownBox)
+                       : OpenFolder(root.get(), name.constData(), shownBox);
+    Fd *const subfolders[] = {&folders.tmp, &folders.fresh, &folders.cur};
+    const char *const names[] = {"tmp", "new", "cur"};
+    for (int i = 0; i < 3; ++i) {
+        const QString shown = QStringLiteral("The mailbox folder %1/%2").arg(m_path, QLatin1String(names[i]));
+        *subfolders[i] = make ? MakeFolder(folders.box.get(), names[i], folders.modes, shown)
+                              : OpenFolder(folders.box.get(), names[i], shown);
     }
+    return folders;
 }
 
-QString Maildir::UniqueName()
+void Maildir::ensure() const
+{
+    openFolders(true);
+}
+
+QString Maildir::UniqueName(qint64 seconds, qint64 microseconds)
 {
     static QAtomicInteger<quint32> counter;
     timeval now{};
@@ -120,8 +153,8 @@ QString Maildir::UniqueName()
     if (host.isEmpty())
         host = QStringLiteral("localhost");
     return QStringLiteral("%1.M%2P%3Q%4R%5.%6")
-        .arg(now.tv_sec)
-        .arg(now.tv_usec, 6, 10, QLatin1Char('0'))  // so names of one second sort in delivery order
+        .arg(seconds >= 0 ? seconds : qint64(now.tv_sec))
+        .arg(seconds >= 0 ? microseconds : qint64(now.tv_usec), 6, 10, QLatin1Char('0'))  // so names of one second sort in delivery order
         .arg(getpid())
         .arg(counter.fetchAndAddRelaxed(1) + 1)
         .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'))
@@ -134,24 +167,30 @@ bool Maildir::IsValidId(const QString &id)
         && !id.contains(QLatin1Char(':')) && !id.contains(QChar(0)) && id.size() <= 255;
 }
 
-void Maildir::writeAndRename(const QString &name, const QByteArray &target, const QByteArray &message,
-                             const QString &failure) const
+void Maildir::writeAndRename(const Folders &folders, const QString &name, bool intoCur, const QString &target,
+                             const QByteArray &message, const timespec *modified, const QString &failure) const
 {
-    const QByteArray temporary = QFile::encodeName(m_path + QStringLiteral("/tmp/") + name);
-    Fd fd(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660));
-    if (fd.get() < 0)
+    const QByteArray temporary = NameOf(name);
+    Fd fd = CreateFile(folders.tmp.get(), temporary.constData(), folders.modes);
+    if (!fd.isValid())
         Fail(QStringLiteral("The message cannot be written into %1").arg(m_path));
-    const bool written = WriteAll(fd.get(), message) && ::fsync(fd.get()) == 0;
-    if (::close(fd.release()) != 0 || !written || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
+    bool written = WriteAll(fd.get(), message) && ::fsync(fd.get()) == 0;
+    if (written && modified) {
+        const timespec times[2] = {{0, UTIME_OMIT}, *modified};
+        written = ::futimens(fd.get(), times) == 0;
+    }
+    if (::close(fd.release()) != 0 || !written
+        || ::renameat(folders.tmp.get(), temporary.constData(), folders.of(intoCur), NameOf(target).constData()) != 0) {
+        ::unlinkat(folders.tmp.get(), temporary.constData(), 0);
         Fail(failure);
     }
 }
 
 QString Maildir::deliver(const QByteArray &message) const
 {
+    const Folders folders = openFolders();
     const QString name = UniqueName();
-    writeAndRename(name, QFile::encodeName(m_path + QStringLiteral("/new/") + name), message,
+    writeAndRename(folders, name, false, name, message, nullptr,
                    QStringLiteral("The message cannot be delivered into %1").arg(m_path));
     return name;
 }
@@ -203,21 +242,20 @@ void Maildir::decode(Cached &entry)
     const MimeAddress from = DecodeMailbox(entry.rawFrom);
     header.originatorName = from.displayName.isEmpty() ? from.address : from.displayName;
     header.originatorAddress = from.address;
-    header.received = ReceivedTime(id, entry.modified / 1000000000LL);
+    header.received = QDateTime::fromSecsSinceEpoch(DeliveryTimeOf(id, entry.modified).seconds, Qt::UTC);
     header.messageClass = QString::fromUtf8(entry.messageClass);
     entry.rawSubject.clear();
     entry.rawFrom.clear();
     entry.decoded = true;
 }
 
-Maildir::FolderState Maildir::folderState(int index) const
+Maildir::FolderState Maildir::folderState(int folder)
 {
     struct stat info{};
-    const QByteArray path = QFile::encodeName(m_path) + '/' + Folders[index];
-    if (::stat(path.constData(), &info) != 0)
-        return FolderState{};
-    return FolderState{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
-                       info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+    if (::fstat(folder, &info) != 0)
+        return {};
+    return {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
+            info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
 QList<MessageHeader> Maildir::fetch(const QString &messageClass)
@@ -227,24 +265,25 @@ QList<MessageHeader> Maildir::fetch(const QString &messageClass)
     clock_gettime(CLOCK_REALTIME, &now);
     const qint64 started = now.tv_sec * 1000000000LL + now.tv_nsec;
     ++m_generation;
+    const Folders folders = openFolders();
     qsizetype seen = 0;
     bool listedBoth = true;
     for (int i = 0; i < 2; ++i) {
         // Every delivery, flag change, save in place and delete renames or unlinks in new/ or
         // cur/, which changes that folder's time: with its time as it was, its listing is too.
         FolderListing &listing = m_listings[i];
-        const FolderState state = folderState(i);
+        const FolderState state = folderState(folders.of(i == 1));
         if (listing.usable && listing.wanted == wanted && listing.state == state) {
             listedBoth = false;
             continue;
         }
-        seen += listFolder(i, wanted, listing);
+        seen += listFolder(folders, i, wanted, listing);
         // A folder changed during the listing, or so shortly before it that a second change
         // could keep its time, is listed again next time.
         constexpr qint64 Racy = 2000000000LL;
         listing.wanted = wanted;
         listing.state = state;
-        listing.usable = state.modified != 0 && folderState(i) == state && state.modified + Racy < started;
+        listing.usable = state.modified != 0 && folderState(folders.of(i == 1)) == state && state.modified + Racy < started;
     }
 
     QList<MessageHeader> found;
@@ -270,20 +309,15 @@ QList<MessageHeader> Maildir::fetch(const QString &messageClass)
     return found;
 }
 
-qsizetype Maildir::listFolder(int index, const QByteArray &wanted, FolderListing &listing)
+qsizetype Maildir::listFolder(const Folders &folders, int index, const QByteArray &wanted, FolderListing &listing)
 {
     listing.headers.clear();
     listing.where.clear();
     const bool inCur = index == 1;
-    const QByteArray folderPath = QFile::encodeName(m_path) + '/' + Folders[index];
-    const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    DIR *entries = ListFolder(folders.of(inCur));
+    if (!entries)
         Fail(QStringLiteral("The mailbox %1 cannot be read").arg(m_path));
-    DIR *entries = ::fdopendir(folder);
-    if (!entries) {
-        ::close(folder);
-        Fail(QStringLiteral("The mailbox %1 cannot be read").arg(m_path));
-    }
+    const int folder = ::dirfd(entries);
     qsizetype seen = 0;
     while (const dirent *item = ::readdir(entries)) {
         const char *name = item->d_name;
@@ -342,67 +376,76 @@ void Maildir::forget(const QString &id)
     }
 }
 
-Maildir::Located Maildir::locate(const QString &id)
+Maildir::Located Maildir::locate(const Folders &folders, const QString &id)
 {
     if (!IsValidId(id))
         Fail(QStringLiteral("\"%1\" is not a message identifier").arg(id));
     for (const FolderListing &listing : m_listings) {
         if (const auto hint = listing.where.constFind(id); hint != listing.where.constEnd()) {
-            const Located listed{hint->inCur ? QStringLiteral("cur") : QStringLiteral("new"), QFile::decodeName(hint->fileName)};
-            if (isFile(listed))
+            const Located listed{hint->inCur, QFile::decodeName(hint->fileName)};
+            if (isFile(folders, listed))
                 return listed;
         }
     }
-    if (const std::optional<Located> found = otherFileOf(id, Located{}))  // any file of it
-        return *found;
-    throw MailError(MailErrorNumber::Failure, QStringLiteral("The message is no longer in the mailbox"));
+    const QList<Located> files = filesOf(folders, id);
+    if (files.isEmpty())
+        throw MailError(MailErrorNumber::Failure, QStringLiteral("The message is no longer in the mailbox"));
+    return files.first();
 }
 
-bool Maildir::isFile(const Located &place) const
+bool Maildir::isFile(const Folders &folders, const Located &place) const
 {
     struct stat info{};
-    return ::lstat(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData(), &info) == 0
+    return ::fstatat(folders.of(place.inCur), NameOf(place.fileName).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISREG(info.st_mode);
+}
+
+QList<Maildir::Located> Maildir::filesOf(const Folders &folders, const QString &id) const
+{
+    QList<Located> files;
+    if (const Located fresh{false, id}; isFile(folders, fresh))
+        files.append(fresh);
+    DIR *entries = ListFolder(folders.cur.get());
+    if (!entries)
+        return files;
+    const QByteArray prefix = QFile::encodeName(id) + ':';
+    while (const dirent *item = ::readdir(entries)) {
+        if (qstrncmp(item->d_name, prefix.constData(), prefix.size()) != 0)
+            continue;
+        if (const Located place{true, QFile::decodeName(item->d_name)}; isFile(folders, place))
+            files.append(place);
+    }
+    ::closedir(entries);
+    return files;
 }
 
 QByteArray Maildir::read(const QString &id)
 {
-    const Located place = locate(id);
-    Fd fd(::open(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData(),
-                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Folders folders = openFolders();
+    const Located place = locate(folders, id);
+    const Fd fd(::openat(folders.of(place.inCur), NameOf(place.fileName).constData(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info{};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         Fail(QStringLiteral("The message cannot be read"));
-    if (info.st_size > MessageLimit)
-        Fail(QStringLiteral("The message is too large to be read"));
-    QByteArray bytes(info.st_size, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
+    QByteArray bytes;
+    if (info.st_size > MessageLimit || !ReadAll(fd.get(), MessageLimit, bytes))
+        Fail(info.st_size > MessageLimit ? QStringLiteral("The message is too large to be read")
+                                         : QStringLiteral("The message cannot be read"));
     return bytes;
 }
 
 void Maildir::markRead(const QString &id)
 {
+    const Folders folders = openFolders();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const Located place = locate(id);
-        QString flags;
-        if (const int info = place.fileName.indexOf(QStringLiteral(":2,")); info >= 0)
-            flags = place.fileName.mid(info + 3);
-        if (place.folder == QLatin1String("cur") && flags.contains(QLatin1Char('S')))
+        const Located place = locate(folders, id);
+        const QString flags = FlagsOf(place.fileName);
+        if (place.inCur && flags.contains(QLatin1Char('S')))
             return;
-        flags += QLatin1Char('S');
-        std::sort(flags.begin(), flags.end());
-        const Located target{QStringLiteral("cur"), id + QStringLiteral(":2,") + flags};
-        if (::rename(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData(),
-                     QFile::encodeName(m_path + QLatin1Char('/') + target.filePath()).constData()) == 0) {
+        const QString target = id + QStringLiteral(":2,") + FlagsJoined(flags, QStringLiteral("S"));
+        if (::renameat(folders.of(place.inCur), NameOf(place.fileName).constData(), folders.cur.get(),
+                       NameOf(target).constData()) == 0) {
             forget(id);
             return;
         }
@@ -411,48 +454,59 @@ void Maildir::markRead(const QString &id)
     Fail(QStringLiteral("The message cannot be marked as read"));
 }
 
-void Maildir::replace(const QString &id, const QByteArray &message)
+QString Maildir::replace(const QString &id, const QByteArray &message)
 {
-    const Located place = locate(id);
-    writeAndRename(UniqueName(), QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()), message,
-                   QStringLiteral("The message cannot be saved"));
-    // Another copy may have renamed the old file (a read flag) just before: the saved text then
-    // takes that file's place too, so that only the new text is left under the identifier.
-    Located saved = place;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::optional<Located> other = otherFileOf(id, saved);
-        if (!other)
-            break;
-        const QByteArray from = QFile::encodeName(m_path + QLatin1Char('/') + saved.filePath());
-        const QByteArray to = QFile::encodeName(m_path + QLatin1Char('/') + other->filePath());
-        if (::rename(from.constData(), to.constData()) != 0)
-            break;
-        saved = *other;
-    }
-}
+    const Folders folders = openFolders();
+    const Located place = locate(folders, id);
+    struct stat stored{};
+    if (::fstatat(folders.of(place.inCur), NameOf(place.fileName).constData(), &stored, AT_SYMLINK_NOFOLLOW) != 0)
+        Fail(QStringLiteral("The message cannot be saved"));
+    // The saved message was received when the stored one was: its name starts with that time,
+    // so that it keeps its date and its place among messages of the same second, and its file
+    // keeps the stored file's time (Dovecot takes a message's date from that).
+    const DeliveryTime received = DeliveryTimeOf(QFile::encodeName(id), stored.st_mtim.tv_sec * 1000000000LL + stored.st_mtim.tv_nsec);
+    QString flags;
+    for (const Located &file : filesOf(folders, id))
+        flags = FlagsJoined(flags, FlagsOf(file.fileName));
+    const QString newId = UniqueName(received.seconds, received.microseconds);
+    const QString saved = newId + QStringLiteral(":2,") + flags;
+    writeAndRename(folders, newId, true, saved, message, &stored.st_mtim, QStringLiteral("The message cannot be saved"));
 
-std::optional<Maildir::Located> Maildir::otherFileOf(const QString &id, const Located &besides) const
-{
-    const QString prefix = id + QLatin1Char(':');
-    const auto isOther = [&](const Located &place) {
-        return place.folder != besides.folder || place.fileName != besides.fileName;
-    };
-    const Located fresh{QStringLiteral("new"), id};
-    if (isOther(fresh) && isFile(fresh))
-        return fresh;
-    const QStringList current = QDir(m_path + QStringLiteral("/cur")).entryList(QDir::Files | QDir::System);
-    for (const QString &name : current) {
-        if (name.startsWith(prefix) && isOther(Located{QStringLiteral("cur"), name}))
-            return Located{QStringLiteral("cur"), name};
+    // Every file of the old message goes, also one another copy renamed meanwhile (a read flag),
+    // whose flags the saved message takes.
+    bool removedOne = false;
+    for (int round = 0; round < 3; ++round) {
+        const QList<Located> files = filesOf(folders, id);
+        if (files.isEmpty())
+            break;
+        for (const Located &file : files) {
+            if (::unlinkat(folders.of(file.inCur), NameOf(file.fileName).constData(), 0) == 0) {
+                removedOne = true;
+                flags = FlagsJoined(flags, FlagsOf(file.fileName));
+            } else if (errno != ENOENT) {
+                ::unlinkat(folders.cur.get(), NameOf(saved).constData(), 0);
+                forget(id);
+                Fail(QStringLiteral("The message cannot be saved: the stored one cannot be removed"));
+            }
+        }
     }
-    return std::nullopt;
+    forget(id);
+    if (!removedOne) {
+        // Another copy saved or deleted the message first: its change stands, not a second copy.
+        ::unlinkat(folders.cur.get(), NameOf(saved).constData(), 0);
+        Fail(QStringLiteral("The message was changed or deleted meanwhile by another copy of the program"));
+    }
+    if (const QString withFlags = newId + QStringLiteral(":2,") + flags; withFlags != saved)
+        ::renameat(folders.cur.get(), NameOf(saved).constData(), folders.cur.get(), NameOf(withFlags).constData());
+    return newId;
 }
 
 void Maildir::remove(const QString &id)
 {
+    const Folders folders = openFolders();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const Located place = locate(id);
-        if (::unlink(QFile::encodeName(m_path + QLatin1Char('/') + place.filePath()).constData()) == 0) {
+        const Located place = locate(folders, id);
+        if (::unlinkat(folders.of(place.inCur), NameOf(place.fileName).constData(), 0) == 0) {
             forget(id);
             return;
         }

@@ -8,20 +8,26 @@
 #include <array>
 #include <optional>
 #include <vector>
+#include <ctime>
 #include <sys/types.h>
 
 #include "mail/mapi/mailbackend.h"
 
-// One user's Maildir (tmp/, new/, cur/). Every change is one rename or unlink, so that several
-// copies of the program can share it and a reader never sees half a message. A message's
-// identifier is its unique name, the file name before ":2,"; the read flag is "S".
+class Fd;
+
+// One user's Maildir (tmp/, new/, cur/) in a post office folder. Every change is one rename or
+// unlink, so that several copies of the program can share it and a reader never sees half a
+// message. A message's identifier is its unique name, the file name before ":2,"; the read flag
+// is "S". The folders are opened without following links, and what is made takes its modes
+// from the post office folder (sharedfolder.h).
 class Maildir
 {
 public:
     explicit Maildir(QString path);
 
     QString path() const { return m_path; }
-    // Makes tmp/, new/ and cur/ when missing; throws MailError when that fails.
+    // Makes the mailbox folder and its tmp/, new/ and cur/ when missing; throws MailError when
+    // that fails or one of them is a link.
     void ensure() const;
 
     // Writes the message into tmp/ and renames it into new/; returns its identifier.
@@ -33,19 +39,23 @@ public:
 
     QByteArray read(const QString &id);
     void markRead(const QString &id);
-    // Puts the new text in place of the stored message, keeping its identifier and flags.
-    void replace(const QString &id, const QByteArray &message);
+    // Stores the new text in place of the stored message: a new file under a new identifier
+    // (message files are never changed: Dovecot caches them by name and size), with the stored
+    // message's flags and received date-time; the old file goes. Returns the new identifier.
+    QString replace(const QString &id, const QByteArray &message);
     void remove(const QString &id);
 
-    // A unique name as Maildir makes them: delivery time first, then what makes it unique.
-    static QString UniqueName();
+    // A unique name as Maildir makes them: delivery time first (now, or the time given since
+    // the epoch), then what makes it unique.
+    static QString UniqueName(qint64 seconds = -1, qint64 microseconds = 0);
     static bool IsValidId(const QString &id);
 
 private:
+    // The mailbox folder and its subfolders, open for one operation.
+    struct Folders;
     struct Located {
-        QString folder;    // "new" or "cur"
+        bool inCur = false;
         QString fileName;
-        QString filePath() const;
     };
     struct Listed {
         bool inCur = false;
@@ -80,17 +90,19 @@ private:
         QHash<QString, Listed> where;  // by identifier
     };
 
-    // Writes the message into tmp/ under that name, then renames it to target: a reader sees
-    // the whole message or none. Throws MailError, with failure when it cannot be put in place.
-    void writeAndRename(const QString &name, const QByteArray &target, const QByteArray &message,
-                        const QString &failure) const;
-    FolderState folderState(int index) const;
-    qsizetype listFolder(int index, const QByteArray &wanted, FolderListing &listing);
+    Folders openFolders(bool make = false) const;
+    // Writes the message into tmp/ under that name, then renames it to target in new/ or cur/:
+    // a reader sees the whole message or none. Throws MailError, with failure when it cannot be
+    // put in place. The file takes the modification time given, if one is.
+    void writeAndRename(const Folders &folders, const QString &name, bool intoCur, const QString &target,
+                        const QByteArray &message, const timespec *modified, const QString &failure) const;
+    static FolderState folderState(int folder);
+    qsizetype listFolder(const Folders &folders, int index, const QByteArray &wanted, FolderListing &listing);
     void forget(const QString &id);
-    Located locate(const QString &id);
-    // A file of the message other than besides: new/<id>, else the first cur/<id>:2,...
-    std::optional<Located> otherFileOf(const QString &id, const Located &besides) const;
-    bool isFile(const Located &place) const;
+    Located locate(const Folders &folders, const QString &id);
+    // The files of the message: new/<id> and every cur/<id>:2,...
+    QList<Located> filesOf(const Folders &folders, const QString &id) const;
+    bool isFile(const Folders &folders, const Located &place) const;
     bool readHeaders(int folder, const char *name, Cached &entry) const;
     static void decode(Cached &entry);
 

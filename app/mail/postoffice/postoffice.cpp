@@ -1,16 +1,59 @@
 #include "mail/postoffice/postoffice.h"
 
 #include <QFile>
-#include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <optional>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mimemessage.h"
+#include "mail/postoffice/sharedfolder.h"
 
 namespace {
+
 const QString Domain = QStringLiteral("postoffice");
+constexpr char UsersFile[] = "users";
+constexpr char UsersLock[] = "users.lock";
+// More than any office's address book.
+constexpr qint64 UsersLimit = 16 * 1024 * 1024;
+
+[[noreturn]] void Fail(const QString &what)
+{
+    throw MailError(MailErrorNumber::Failure, what);
 }
+
+QList<AddressEntry> ParseUsers(const QByteArray &text)
+{
+    QList<AddressEntry> entries;
+    const QList<QByteArray> lines = text.split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype tab = line.indexOf('\t');
+        const QString name = QString::fromUtf8(tab < 0 ? line : line.left(tab));
+        if (!PostOffice::IsValidMailboxName(name))
+            continue;
+        QString displayName = tab < 0 ? QString() : CleanDisplayName(QString::fromUtf8(line.mid(tab + 1)));
+        if (displayName.isEmpty())
+            displayName = name;
+        entries.append(AddressEntry{name, displayName, PostOffice::AddressOf(name)});
+    }
+    return entries;
+}
+
+std::optional<AddressEntry> Find(const QList<AddressEntry> &entries, const QString &mailbox)
+{
+    for (const AddressEntry &entry : entries) {
+        if (entry.name == mailbox)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 PostOffice::PostOffice(QString root)
     : m_root(std::move(root))
@@ -39,70 +82,63 @@ QString PostOffice::MailboxOfAddress(const QString &address)
 
 QString PostOffice::usersPath() const
 {
-    return m_root + QStringLiteral("/users");
+    return m_root + QLatin1Char('/') + QLatin1String(UsersFile);
+}
+
+QByteArray PostOffice::readUsers(int root) const
+{
+    const Fd file = OpenPlainFile(root, UsersFile, QStringLiteral("The address book %1").arg(usersPath()));
+    QByteArray text;
+    if (file.isValid() && !ReadAll(file.get(), UsersLimit, text))
+        Fail(QStringLiteral("The address book %1 cannot be read").arg(usersPath()));
+    return text;
 }
 
 QList<AddressEntry> PostOffice::users() const
 {
-    QList<AddressEntry> entries;
-    QFile file(usersPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return entries;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (QByteArray line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype tab = line.indexOf('\t');
-        const QString name = QString::fromUtf8(tab < 0 ? line : line.left(tab));
-        if (!IsValidMailboxName(name))
-            continue;
-        QString displayName = tab < 0 ? QString() : CleanDisplayName(QString::fromUtf8(line.mid(tab + 1)));
-        if (displayName.isEmpty())
-            displayName = name;
-        entries.append(AddressEntry{name, displayName, AddressOf(name)});
-    }
-    return entries;
+    const Fd root(::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.isValid())
+        return {};  // no post office yet, no users
+    return ParseUsers(readUsers(root.get()));
 }
 
 AddressEntry PostOffice::addUser(const QString &mailbox, const QString &displayName) const
 {
     if (!IsValidMailboxName(mailbox))
-        throw MailError(MailErrorNumber::Failure, QStringLiteral("\"%1\" is not a valid mailbox name").arg(mailbox));
-    const auto lookUp = [&](const QList<AddressEntry> &entries) -> const AddressEntry * {
-        for (const AddressEntry &entry : entries) {
-            if (entry.name == mailbox)
-                return &entry;
-        }
-        return nullptr;
-    };
-    QList<AddressEntry> entries = users();
-    if (const AddressEntry *found = lookUp(entries))
+        Fail(QStringLiteral("\"%1\" is not a valid mailbox name").arg(mailbox));
+    const Fd root = OpenRoot(m_root);
+    if (const auto found = Find(ParseUsers(readUsers(root.get())), mailbox))
         return *found;
 
-    QLockFile lock(usersPath() + QStringLiteral(".lock"));
-    if (!lock.tryLock(5000))
-        throw MailError(MailErrorNumber::Failure, QStringLiteral("The address book of the post office is locked"));
-    entries = users();
-    if (const AddressEntry *found = lookUp(entries))
+    const SharedModes modes = ModesUnder(root.get());
+    const FolderLock lock(root.get(), UsersLock, modes, 5000);
+    if (!lock.isLocked())
+        Fail(QStringLiteral("The address book of the post office is locked"));
+    QByteArray text = readUsers(root.get());
+    if (const auto found = Find(ParseUsers(text), mailbox))
         return *found;
 
-    QByteArray text;
-    if (QFile current(usersPath()); current.open(QIODevice::ReadOnly))
-        text = current.readAll();
     if (!text.isEmpty() && !text.endsWith('\n'))
         text += '\n';
     const QString cleaned = CleanDisplayName(displayName);
     const QString name = cleaned.isEmpty() ? mailbox : cleaned;
     text += mailbox.toUtf8() + '\t' + name.toUtf8() + '\n';
-    QSaveFile file(usersPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw MailError(MailErrorNumber::Failure, QStringLiteral("The address book of the post office cannot be written"));
+    // Written beside it and renamed over it: a reader sees the old book or the new one.
+    const QByteArray temporary = QByteArray(UsersFile) + ".new";
+    ::unlinkat(root.get(), temporary.constData(), 0);
+    Fd file = CreateFile(root.get(), temporary.constData(), modes);
+    const bool written = file.isValid() && WriteAll(file.get(), text) && ::fsync(file.get()) == 0;
+    if (!file.isValid() || ::close(file.release()) != 0 || !written
+        || ::renameat(root.get(), temporary.constData(), root.get(), UsersFile) != 0) {
+        ::unlinkat(root.get(), temporary.constData(), 0);
+        Fail(QStringLiteral("The address book of the post office cannot be written"));
+    }
     return AddressEntry{mailbox, name, AddressOf(mailbox)};
 }
 
 Maildir PostOffice::mailbox(const QString &name) const
 {
     if (!IsValidMailboxName(name))
-        throw MailError(MailErrorNumber::Failure, QStringLiteral("\"%1\" is not a valid mailbox name").arg(name));
+        Fail(QStringLiteral("\"%1\" is not a valid mailbox name").arg(name));
     return Maildir(m_root + QLatin1Char('/') + name);
 }

@@ -20,7 +20,8 @@ public:
     static QString AddressOf(const QString &mailbox);       // "mailbox@postoffice"
     static QString MailboxOfAddress(const QString &address);  // empty when it is not one of ours
 
-    // The address book; lines that name no valid mailbox are left out.
+    // The address book; lines that name no valid mailbox are left out. Throws MailError when
+    // "users" is a link or not a plain file.
     QList<AddressEntry> users() const;
     // Adds the user when the address book lacks the mailbox; gives the entry the book holds.
     AddressEntry addUser(const QString &mailbox, const QString &displayName) const;
@@ -30,5 +31,6 @@ public:
 
 private:
     QString usersPath() const;
+    QByteArray readUsers(int root) const;
     QString m_root;
 };

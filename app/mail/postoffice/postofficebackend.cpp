@@ -1,9 +1,13 @@
 #include "mail/postoffice/postofficebackend.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mimemessage.h"
@@ -25,7 +29,10 @@ std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile,
         throw MailError(MailErrorNumber::LoginFailure,
                         QStringLiteral("\"%1\" is not a valid mailbox name: use 1 to 64 of a-z, 0-9, \".\", \"_\" "
                                        "and \"-\", not starting with \".\"").arg(mailbox));
-    if (!QDir().mkpath(root))
+    // Others never get write access, whatever the umask; the group's share is the umask's say.
+    const QByteArray rootName = QFile::encodeName(root);
+    if (!QDir().mkpath(QFileInfo(root).absolutePath())
+        || (::mkdir(rootName.constData(), 0775) != 0 && errno != EEXIST))
         throw MailError(MailErrorNumber::LoginFailure, QStringLiteral("The post office %1 cannot be opened").arg(root));
     try {
         PostOffice office(root);
@@ -91,9 +98,9 @@ void PostOfficeBackend::send(const OutgoingMessage &message)
     }
 }
 
-void PostOfficeBackend::save(const QString &id, const OutgoingMessage &message)
+QString PostOfficeBackend::save(const QString &id, const OutgoingMessage &message)
 {
-    m_inbox.replace(id, ReplaceSubjectAndNoteText(m_inbox.read(id), message.subject, message.noteText));
+    return m_inbox.replace(id, ReplaceSubjectAndNoteText(m_inbox.read(id), message.subject, message.noteText));
 }
 
 void PostOfficeBackend::remove(const QString &id)

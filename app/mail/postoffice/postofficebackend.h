@@ -20,7 +20,7 @@ public:
     QList<MessageHeader> fetch(const QString &messageClass) override;
     QString readNoteText(const QString &id) override;
     void send(const OutgoingMessage &message) override;
-    void save(const QString &id, const OutgoingMessage &message) override;
+    QString save(const QString &id, const OutgoingMessage &message) override;
     void remove(const QString &id) override;
     QList<AddressEntry> addressBook() override;
 

@@ -1,0 +1,92 @@
+// The receiving side of a command handed over by a later copy of the program, and the
+// command itself.
+#include <QLineEdit>
+#include <QTreeWidgetItem>
+
+#include "mainwin/frmmain.h"
+#include "mainwin/listview.h"
+#include "platform/apperror.h"
+#include "platform/messagebox.h"
+
+namespace {
+
+const QString PendingTab = QStringLiteral("Pending");
+
+} // namespace
+
+int CommandDigit(const QString &command)
+{
+    if (command.isEmpty())
+        return 0;
+    const QChar first = command.at(0);
+    return first >= QLatin1Char('0') && first <= QLatin1Char('9') ? first.unicode() - '0' : 0;
+}
+
+void frmMain::PokeChanged()
+{
+    // Setting the box back to empty comes here too.
+    if (m_pokeBusy)
+        return;
+    m_pokeBusy = true;
+    const QString command = txtPoke->text();
+    txtPoke->clear();
+    m_pokeBusy = false;
+    QueueMailCommand(command);
+}
+
+void frmMain::QueueMailCommand(const QString &CmdStr)
+{
+    m_mailCommands.append(CmdStr);
+    // The command running now takes this one when it has finished.
+    if (m_mailCommandRunning)
+        return;
+    m_mailCommandRunning = true;
+    while (!m_mailCommands.isEmpty() && !m_unloaded)
+        DoMailCommand(m_mailCommands.takeFirst());
+    m_mailCommands.clear();
+    m_mailCommandRunning = false;
+}
+
+bool frmMain::OpenListedMessage(const QString &key)
+{
+    QTreeWidgetItem *item = lvMsgs->ItemByKey(key);
+    if (!item)
+        return false;
+    lvMsgs->setCurrentItem(item);
+    lvMsgs->scrollToItem(item);
+    ItemClick();
+    BringForward();
+    return true;
+}
+
+void frmMain::BringForward()
+{
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    show();
+    raise();
+    activateWindow();
+}
+
+void frmMain::DoMailCommand(const QString &CmdStr)
+{
+    try {
+        if (SelectedTabKey() != PendingTab)
+            SelectTab(PendingTab);
+        const int digit = CommandDigit(CmdStr);
+        if (digit == 1) {
+            const QString id = CmdStr.mid(1);
+            if (OpenListedMessage(id))
+                return;
+            // The message may have come after the last fetch.
+            FetchPhoneMessages(false, true);
+            if (!OpenListedMessage(id))
+                MsgBox(QStringLiteral("Unable to Open Message in Pending Messages List"), MsgBoxStyle::Exclamation,
+                       QStringLiteral("DoMailCommand Error"));
+        } else if (digit == 0) {
+            ComposeMessage();
+            BringForward();
+        }
+    } catch (const AppError &error) {
+        MsgBox(error.description(), MsgBoxStyle::Exclamation, QStringLiteral("DoMailCommand Error"));
+    }
+}

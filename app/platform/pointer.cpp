@@ -1,0 +1,16 @@
+#include "platform/pointer.h"
+
+#include <QApplication>
+
+void ShowHourglass()
+{
+    const QCursor *current = QApplication::overrideCursor();
+    if (!current || current->shape() != Qt::WaitCursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void RestoreNormalPointer()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}

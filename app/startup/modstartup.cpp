@@ -1,0 +1,204 @@
+#include "startup/modstartup.h"
+
+#include <QApplication>
+#include <QToolBar>
+
+#include <memory>
+
+#include "mail/modmail.h"
+#include "mainwin/frmmain.h"
+#include "mainwin/listview.h"
+#include "phonemsg/notetext.h"
+#include "platform/apperror.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "platform/pointer.h"
+#include "platform/windowregistry.h"
+#include "settings/programdir.h"
+#include "settings/registration.h"
+#include "settings/settingsstore.h"
+#include "startup/frmsplash.h"
+#include "startup/frmstubnotifier.h"
+#include "startup/shutdown.h"
+
+namespace {
+
+// The windows this module loads; they live until the program ends.
+struct StartupWindows {
+    std::unique_ptr<frmMain> main;
+    std::unique_ptr<frmSplash> splash;
+    std::unique_ptr<frmStubNotifier> notifier;
+};
+
+StartupWindows &windows()
+{
+    static StartupWindows w;
+    return w;
+}
+
+// The command line without the program's name, blanks removed at both ends.
+QString CommandLine()
+{
+    QString line = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    while (start < end && line.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && line.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return line.mid(start, end - start);
+}
+
+void ShowSplash()
+{
+    windows().splash = std::make_unique<frmSplash>();
+    windows().splash->show();
+}
+
+void UnloadSplash()
+{
+    if (windows().splash)
+        windows().splash->close();
+    windows().splash.reset();
+}
+
+void ShowStubNotifier()
+{
+    windows().notifier = std::make_unique<frmStubNotifier>();
+    windows().notifier->show();
+}
+
+// Runs the event loop unless the copy has already ended, and lets the windows go before the
+// application does.
+int Run(int status = 0)
+{
+    if (!ShutDownUnderWay())
+        status = QApplication::exec();
+    UnloadSplash();
+    windows().notifier.reset();
+    windows().main.reset();
+    return status;
+}
+
+} // namespace
+
+QString NotifierCaption()
+{
+    return QStringLiteral("Ringwell Notifier");
+}
+
+frmMain *MainWindow()
+{
+    return windows().main.get();
+}
+
+int Main()
+{
+    InstallShutDown();
+    Windows().trackTopLevelWindows();
+    QString step = QStringLiteral("Trim Command Line");
+    try {
+        const QString commandLine = CommandLine();
+        if (commandLine.isEmpty()) {
+            StartNormally();
+            return Run();
+        }
+        step = QStringLiteral("Parse Command Line ") + commandLine;
+        const int digit = CommandDigit(commandLine);
+        step = QStringLiteral("Poke Message");
+        if (PokeRunningCopy(commandLine))
+            return 0;
+        if (digit == 7) {
+            step = QStringLiteral("Search for Notifier ");
+            const qint64 notifier = FindTopWindow(NotifierCaption());
+            if (!notifier) {
+                step = QStringLiteral("Get Registry Setting");
+                if (GetSetting(QStringLiteral("Preferences"), QStringLiteral("Popup"), QStringLiteral("True")) != QLatin1String("True"))
+                    return 0;
+                step = QStringLiteral("Show Notifier");
+                ShowStubNotifier();
+                return Run();
+            }
+            step = QStringLiteral("Show Notifier Window");
+            Windows().showWindowNormal(notifier);
+            Windows().setActiveWindow(notifier);
+            RestoreNormalPointer();
+            return 0;
+        }
+        RestoreNormalPointer();
+        step = QStringLiteral("Load Ringwell");
+        ShowSplash();
+        StartMainWindow();
+        if (!ShutDownUnderWay())
+            MainWindow()->QueueMailCommand(commandLine);
+    } catch (const std::exception &error) {
+        const QString description = dynamic_cast<const AppError *>(&error)
+            ? static_cast<const AppError &>(error).description()
+            : QString::fromLocal8Bit(error.what());
+        MsgBox(QStringLiteral("Error Executing Command to ") + step + QStringLiteral("\r\n\r\n") + description,
+               MsgBoxStyle::Exclamation, AppTitle());
+        ShutDown();
+        return Run(1);
+    }
+    return Run();
+}
+
+void StartNormally()
+{
+    if (PokeRunningCopy(QStringLiteral("0"))) {
+        RestoreNormalPointer();
+        ShutDown();
+        return;
+    }
+    ShowSplash();
+    StartMainWindow();
+}
+
+bool PokeRunningCopy(const QString &command)
+{
+    const qint64 handle = qint64(LeadingNumber(GetSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND"), QStringLiteral("0"))));
+    if (handle == 0)
+        return false;
+    return Windows().setWindowText(handle, command);
+}
+
+qint64 FindTopWindow(const QString &caption)
+{
+    WindowRegistry &registry = Windows();
+    for (const qint64 handle : registry.topLevelWindows()) {
+        const QString text = registry.windowText(handle);
+        if (!text.isEmpty() && text.contains(caption, Qt::CaseInsensitive))
+            return handle;
+    }
+    return 0;
+}
+
+void StartMainWindow()
+{
+    QCoreApplication::processEvents();
+    SetProgramDir(DataDirectory());
+    ApplyFieldLabels();
+    RegisterCustomMessage();
+
+    windows().main = std::make_unique<frmMain>();
+    frmMain *main = windows().main.get();
+    main->show();
+    ShowHourglass();
+    main->LoadRecipientList();
+    UnloadSplash();
+    QCoreApplication::processEvents();
+    if (ShutDownUnderWay())
+        return;
+    // A cancelled logon ends the program without a word; LogonMail has told any other failure.
+    if (!LogonMail()) {
+        ShutDown();
+        return;
+    }
+    main->toolbarMain->update();
+    main->Toolbar1->update();
+    main->CheckDatabases();
+    main->FetchPhoneMessages(true, true);
+    main->UpdateStatusBar();
+    main->lvMsgs->setFocus();
+    RestoreNormalPointer();
+}

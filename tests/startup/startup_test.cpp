@@ -1,0 +1,389 @@
+// The real program started as the user, the mail client and the notifier start it: the first
+// copy runs, later ones hand their command over and end.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "copies.h"
+#include "qtprint.h"
+#include "mail/mapi/mimemessage.h"
+#include "mail/mapi/profiles.h"
+#include "mail/postoffice/postoffice.h"
+#include "phonemsg/notetext.h"
+#include "platform/windowregistry.h"
+#include "settings/settingsstore.h"
+
+namespace {
+
+const QStringList MainShown{"shown", "frmMain"};
+const QStringList NotifierShown{"shown", "frmStubNotifier", "Ringwell Notifier"};
+const QStringList Idle{"idle"};
+
+// A running copy that has finished its start-up.
+Copy &StartRunning(Copies &copies, const QStringList &arguments = {})
+{
+    Copy &copy = copies.start(arguments);
+    EXPECT_TRUE(copies.waitForEvent(copy, Idle)) << "the first copy finishes its start-up";
+    return copy;
+}
+
+// A later copy: it hands its command over, shows nothing and ends.
+void HandOver(Copies &copies, const QStringList &arguments)
+{
+    Copy &later = copies.start(arguments);
+    EXPECT_EQ(copies.waitForExit(later), 0);
+    EXPECT_FALSE(later.saw({"shown"})) << "a copy that hands its command over shows nothing";
+}
+
+// "normal", "minimized" or "none", then "active" or "inactive", as the copy's probe sees its
+// window now.
+QString WindowState(Copies &copies, Copy &copy, const char *window)
+{
+    const int from = copy.events.size();
+    copies.tell(copy, {"state", QString::fromLatin1(window)});
+    if (!copies.waitForEvent(copy, {"state", QString::fromLatin1(window)}, from))
+        return QStringLiteral("no answer");
+    const QStringList state = copy.events[copy.find({"state"}, from)];
+    return state.value(2) + QLatin1Char(' ') + state.value(3);
+}
+
+// Waits for the window to reach the state; activation reaches a window a moment after the
+// request that asked for it.
+bool ReachesState(Copies &copies, Copy &copy, const char *window, const QString &state)
+{
+    return copies.waitFor([&] { return WindowState(copies, copy, window) == state; });
+}
+
+// Notifier windows of every copy, as the window registry lists them.
+int NotifierWindows()
+{
+    LocalWindowRegistry registry;
+    int count = 0;
+    for (const qint64 handle : registry.topLevelWindows())
+        count += registry.windowText(handle) == QLatin1String("Ringwell Notifier") ? 1 : 0;
+    return count;
+}
+
+// Delivers a phone message into the user's mailbox of the default post office, as a colleague's
+// copy would; its identifier.
+QString Deliver(const QString &caller)
+{
+    // Another user's first delivery may come before this user's first logon made the folders.
+    QDir().mkpath(DefaultPostOfficePath());
+    Maildir box = PostOffice(DefaultPostOfficePath()).mailbox(DefaultMailbox());
+    box.ensure();
+    MimeFields fields;
+    fields.from = MimeAddress{QStringLiteral("Ann Lee"), QStringLiteral("ann@postoffice")};
+    fields.to = {MimeAddress{DefaultMailbox(), DefaultMailbox() + QStringLiteral("@postoffice")}};
+    fields.subject = QStringLiteral("PHONE: ") + caller + QStringLiteral("\t555-1234");
+    fields.noteText = QStringLiteral("Caller: ") + caller + QStringLiteral("\r\n");
+    fields.messageClass = QString::fromUtf16(PhoneMessageClass);
+    fields.date = QDateTime::currentDateTime();
+    return box.deliver(BuildMimeMessage(fields));
+}
+
+} // namespace
+
+TEST(SecondCopy, OpenCommandSelectsTheMessageInTheRunningCopy)
+{
+    struct Row {
+        bool beforeStart;
+        const char *what;
+    };
+    const Row rows[] = {
+        {true, "a message the start-up fetch listed"},
+        {false, "a message that came after it: found by one refresh"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Copies copies;
+        const QString early = Deliver(QStringLiteral("Early Caller"));
+        const QString id = row.beforeStart ? early : QString();
+        Copy &running = StartRunning(copies);
+        const QString opened = row.beforeStart ? id : Deliver(QStringLiteral("Late Caller"));
+        copies.tell(running, {"tab", "2"});
+        copies.tell(running, {"minimize", "frmMain"});
+        ASSERT_TRUE(copies.waitForEvent(running, {"tab", "MessageLog"}));
+        const int before = running.events.size();
+
+        HandOver(copies, {QStringLiteral("1") + opened});
+        ASSERT_TRUE(copies.waitForEvent(running, {"selected", opened}, before));
+        EXPECT_LT(running.find({"tab", "Pending"}, before), running.find({"selected", opened}, before));
+        EXPECT_TRUE(ReachesState(copies, running, "frmMain", QStringLiteral("normal active")));
+        EXPECT_FALSE(running.saw({"box"}));
+        copies.tell(running, {"close", "frmMain"});
+        EXPECT_EQ(copies.waitForExit(running), 0);
+    }
+}
+
+TEST(SecondCopy, WithoutArgumentsTheRunningCopyComposesAndTheSecondEnds)
+{
+    Copies copies;
+    Copy &running = StartRunning(copies);
+    EXPECT_EQ(running.count({"shown", "frmSplash"}), 1);
+    copies.tell(running, {"tab", "2"});
+    ASSERT_TRUE(copies.waitForEvent(running, {"tab", "MessageLog"}));
+    copies.tell(running, {"minimize", "frmMain"});
+    const int before = running.events.size();
+
+    HandOver(copies, {});
+    ASSERT_TRUE(copies.waitForEvent(running, {"poke", "0"}, before));
+    // Composing starts on the pending list, in front of the user.
+    EXPECT_TRUE(copies.waitForEvent(running, {"tab", "Pending"}, before));
+    EXPECT_TRUE(ReachesState(copies, running, "frmMain", QStringLiteral("normal active")));
+}
+
+// Commands with a running copy that the pending list cannot carry out: no message to open,
+// a delivery, another digit.
+TEST(SecondCopy, CommandsReachTheRunningCopy)
+{
+    struct Row {
+        const char *command;
+        bool box;
+        const char *what;
+    };
+    const Row rows[] = {
+        {"1NOTTHERE", true, "an open command for a message the list does not hold, even after a refresh"},
+        {"7ABC", false, "a delivered message only brings the pending list forward"},
+        {"5ABC", false, "any other digit does the same"},
+    };
+    Copies copies;
+    Copy &running = StartRunning(copies);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        copies.tell(running, {"tab", "1"});
+        ASSERT_TRUE(copies.waitForEvent(running, {"tab", "ReceiptRequested"}));
+        const int before = running.events.size();
+        HandOver(copies, {QString::fromLatin1(row.command)});
+        ASSERT_TRUE(copies.waitForEvent(running, {"tab", "Pending"}, before));
+        if (row.box) {
+            ASSERT_TRUE(copies.waitForEvent(running, {"box", "DoMailCommand Error", "Unable to Open Message in Pending Messages List"}, before));
+            copies.tell(running, {"answer"});
+        }
+        // A command after it shows that this one has finished.
+        copies.tell(running, {"tab", "2"});
+        ASSERT_TRUE(copies.waitForEvent(running, {"tab", "MessageLog"}, before));
+        EXPECT_EQ(running.find({"box"}, before) >= 0, row.box);
+        EXPECT_EQ(running.find({"shown"}, before), -1) << "no other window opens";
+    }
+}
+
+TEST(SecondCopy, TwoPokesWhileTheFirstShowsABoxRunOneAfterTheOther)
+{
+    Copies copies;
+    Copy &running = StartRunning(copies);
+    const QStringList box{"box", "DoMailCommand Error"};
+    const int before = running.events.size();
+    HandOver(copies, {"1FIRST"});
+    ASSERT_TRUE(copies.waitForEvent(running, box, before));
+    const int firstBox = running.find(box, before);
+    HandOver(copies, {"1SECOND"});
+    HandOver(copies, {"7THIRD"});
+    // The box of the first is still open: the others wait instead of running inside it.
+    ASSERT_TRUE(copies.waitForEvent(running, {"poke", "7THIRD"}, firstBox));
+    EXPECT_EQ(running.find(box, firstBox + 1), -1) << "the second command ran inside the first one's box";
+    EXPECT_GE(running.find({"poke", "1SECOND"}, firstBox), 0);
+
+    copies.tell(running, {"answer"});
+    ASSERT_TRUE(copies.waitForEvent(running, box, firstBox + 1)) << "the second command runs after the first";
+    copies.tell(running, {"answer"});
+    // The third ran last and the copy is free again.
+    copies.tell(running, {"tab", "2"});
+    ASSERT_TRUE(copies.waitForEvent(running, {"tab", "MessageLog"}, firstBox));
+    EXPECT_EQ(running.count(box), 2);
+}
+
+TEST(Delivery, WithNoRunningCopyAndPopupsOffNothingShows)
+{
+    ASSERT_TRUE(SaveSetting(QStringLiteral("Preferences"), QStringLiteral("Popup"), QStringLiteral("False")));
+    Copies copies;
+    Copy &copy = copies.start({"7ABC"});
+    EXPECT_EQ(copies.waitForExit(copy), 0);
+    EXPECT_FALSE(copy.saw({"shown"}));
+    EXPECT_EQ(StoredPokeHandle(), QStringLiteral("0")) << "no main window loaded";
+}
+
+// Closing the notifier by any means ends its copy, which never logs on nor loads the main
+// window.
+TEST(Delivery, TheNotifierLivesUntilItIsClosed)
+{
+    struct Row {
+        QStringList command;
+        const char *what;
+    };
+    const Row rows[] = {
+        {{"click", "cbOK"}, "the OK button"},
+        {{"escape", "frmStubNotifier"}, "Escape, OK being the cancel button"},
+        {{"close", "frmStubNotifier"}, "the close box"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Copies copies;
+        Copy &notifier = copies.start({"7ABC"});
+        ASSERT_TRUE(copies.waitForEvent(notifier, NotifierShown));
+        EXPECT_FALSE(notifier.saw(MainShown));
+        EXPECT_FALSE(notifier.saw({"shown", "frmSplash"}));
+        copies.tell(notifier, row.command);
+        EXPECT_EQ(copies.waitForExit(notifier), 0);
+        EXPECT_FALSE(notifier.saw(MainShown));
+        EXPECT_EQ(StoredPokeHandle(), QStringLiteral("0"));
+    }
+}
+
+TEST(Delivery, ASecondDeliveryBringsTheOpenNotifierForward)
+{
+    Copies copies;
+    Copy &notifier = copies.start({"7ABC"});
+    ASSERT_TRUE(copies.waitForEvent(notifier, NotifierShown));
+    copies.tell(notifier, {"minimize", "frmStubNotifier"});
+    ASSERT_TRUE(WindowState(copies, notifier, "frmStubNotifier").startsWith(QStringLiteral("minimized")));
+
+    HandOver(copies, {"7DEF"});
+    EXPECT_TRUE(ReachesState(copies, notifier, "frmStubNotifier", QStringLiteral("normal active")));
+    EXPECT_EQ(NotifierWindows(), 1);
+    EXPECT_EQ(notifier.process->state(), QProcess::Running);
+}
+
+TEST(Delivery, RingwellButtonStartsTheProgramInTheNotifiersCopy)
+{
+    Copies copies;
+    Copy &notifier = copies.start({"7ABC"});
+    ASSERT_TRUE(copies.waitForEvent(notifier, NotifierShown));
+    copies.tell(notifier, {"click", "cbRingdesk"});
+    ASSERT_TRUE(copies.waitForEvent(notifier, Idle));
+    ASSERT_TRUE(copies.waitForEvent(notifier, {"hidden", "frmStubNotifier"}));
+    EXPECT_LT(notifier.find(MainShown), notifier.find({"hidden", "frmStubNotifier"}));
+    EXPECT_EQ(notifier.process->state(), QProcess::Running) << "the copy goes on as the running program";
+    EXPECT_NE(StoredPokeHandle(), QStringLiteral("0"));
+
+    const int before = notifier.events.size();
+    HandOver(copies, {"7DEF"});
+    EXPECT_TRUE(copies.waitForEvent(notifier, {"poke", "7DEF"}, before));
+}
+
+TEST(Delivery, RingwellButtonWithARunningCopyComposesThereAndEnds)
+{
+    Copies copies;
+    ASSERT_TRUE(SaveSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND"), QStringLiteral("0")));
+    Copy &notifier = copies.start({"7ABC"});
+    ASSERT_TRUE(copies.waitForEvent(notifier, NotifierShown));
+    Copy &running = StartRunning(copies);
+    const int before = running.events.size();
+    copies.tell(notifier, {"click", "cbRingdesk"});
+    EXPECT_EQ(copies.waitForExit(notifier), 0);
+    EXPECT_FALSE(notifier.saw(MainShown));
+    EXPECT_TRUE(copies.waitForEvent(running, {"poke", "0"}, before));
+}
+
+TEST(FirstCopy, AStalePokeHandleStartsTheProgram)
+{
+    struct Row {
+        const char *arguments;
+        const char *what;
+    };
+    const Row rows[] = {
+        {"", "no command"},
+        {"1ABC", "an open command"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        // A copy that ended without unloading its window left its handle and its socket.
+        {
+            Copies copies;
+            Copy &killed = StartRunning(copies);
+            const QString handle = StoredPokeHandle();
+            ASSERT_NE(handle, QStringLiteral("0"));
+            killed.process->kill();
+            killed.process->waitForFinished(Copies::BoundMs);
+            ASSERT_EQ(StoredPokeHandle(), handle);
+        }
+        const QString stale = StoredPokeHandle();
+        Copies copies;
+        const QStringList arguments = QString::fromLatin1(row.arguments).split(' ', Qt::SkipEmptyParts);
+        Copy &copy = StartRunning(copies, arguments);
+        EXPECT_TRUE(copy.saw(MainShown));
+        EXPECT_NE(StoredPokeHandle(), stale);
+        copies.tell(copy, {"close", "frmMain"});
+        EXPECT_EQ(copies.waitForExit(copy), 0);
+    }
+}
+
+TEST(FirstCopy, ALetterCountsAsComposeAndStartsTheProgram)
+{
+    Copies copies;
+    Copy &copy = copies.start({"X123"});
+    ASSERT_TRUE(copies.waitForEvent(copy, Idle));
+    EXPECT_TRUE(copy.saw(MainShown));
+    EXPECT_FALSE(copy.saw({"shown", "frmStubNotifier"}));
+    EXPECT_FALSE(copy.saw({"box"}));
+    EXPECT_TRUE(copy.saw({"activated", "frmMain"}));
+}
+
+TEST(FirstCopy, AFailingStepShowsItsTextAndEndsTheCopy)
+{
+    // A stored interval that is not a number: the start-up cannot load its settings.
+    ASSERT_TRUE(SaveSetting(QStringLiteral("Preferences"), QStringLiteral("FetchInterval"), QStringLiteral("often")));
+    Copies copies;
+    Copy &copy = copies.start({"1ABC"});
+    ASSERT_TRUE(copies.waitForEvent(copy, {"box", "MAPI Ringwell"}));
+    const QStringList box = copy.events[copy.find({"box"})];
+    EXPECT_EQ(box.value(2), QStringLiteral("Error Executing Command to Load Ringwell\r\n\r\nType mismatch"));
+    copies.tell(copy, {"answer"});
+    EXPECT_EQ(copies.waitForExit(copy), 1);
+    EXPECT_EQ(StoredPokeHandle(), QStringLiteral("0"));
+}
+
+TEST(FirstCopy, ACancelledLogonEndsTheProgramWithoutAWord)
+{
+    // The user asked to choose a profile at each start, and cancels the choice.
+    ASSERT_TRUE(SaveSetting(QStringLiteral("Preferences"), QStringLiteral("NewSession"), QStringLiteral("True")));
+    Copies copies;
+    Copy &copy = copies.start({"1ABC"});
+    ASSERT_TRUE(copies.waitForEvent(copy, {"shown", "", "Sign On to Mail"}));
+    EXPECT_TRUE(copy.saw(MainShown));
+    EXPECT_LT(copy.find({"hidden", "frmSplash"}), copy.find({"shown", "", "Sign On to Mail"})) << "the splash is gone by then";
+    copies.tell(copy, {"cancel", "Sign On to Mail"});
+    EXPECT_EQ(copies.waitForExit(copy), 0);
+    EXPECT_FALSE(copy.saw({"box"}));
+    EXPECT_EQ(StoredPokeHandle(), QStringLiteral("0"));
+}
+
+// The session ending sends the signals; the copy goes through its shut-down, even from inside
+// a message box.
+TEST(ShutDown, SignalsEndTheRunningCopyCleanly)
+{
+    struct Row {
+        int signal;
+        bool inBox;
+        const char *what;
+    };
+    const Row rows[] = {
+        {SIGTERM, false, "SIGTERM"},
+        {SIGINT, false, "SIGINT"},
+        {SIGTERM, true, "SIGTERM while a message box is open"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Copies copies;
+        Copy &running = StartRunning(copies);
+        ASSERT_NE(StoredPokeHandle(), QStringLiteral("0"));
+        if (row.inBox) {
+            HandOver(copies, {"1NOTTHERE"});
+            ASSERT_TRUE(copies.waitForEvent(running, {"box"}));
+        }
+        ::kill(pid_t(running.process->processId()), row.signal);
+        EXPECT_EQ(copies.waitForExit(running), 0);
+        EXPECT_EQ(StoredPokeHandle(), QStringLiteral("0"));
+
+        Copy &next = StartRunning(copies);
+        EXPECT_TRUE(next.saw(MainShown)) << "the next start is a normal one";
+        ::kill(pid_t(next.process->processId()), SIGTERM);
+        EXPECT_EQ(copies.waitForExit(next), 0);
+    }
+}
