@@ -39,15 +39,15 @@ bool CaptionFits(const QWidget *control)
 {
     if (const auto *button = qobject_cast<const QPushButton *>(control))
         return button->text().isEmpty() || PushButtonCaptionFits(button);
-    // A label, check box and option button ask for exactly the room their caption needs.
+    // A label, check box and option button ask for exactly the width their caption needs; the
+    // caption's line is drawn centred in the control's height.
     const auto *label = qobject_cast<const QLabel *>(control);
     const bool captioned = label ? !label->text().isEmpty()
                                  : (qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control))
                                        && !static_cast<const QAbstractButton *>(control)->text().isEmpty();
     if (!captioned)
         return true;
-    const QSize needed = control->sizeHint();
-    return needed.width() <= control->width() && needed.height() <= control->height();
+    return control->sizeHint().width() <= control->width() && control->fontMetrics().height() <= control->height();
 }
 
 QFont FittedFont(const QFont &font, const std::function<bool(const QFont &)> &fits)
