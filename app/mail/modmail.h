@@ -62,3 +62,10 @@ void AddRecipients(QString list, MapiMessages &set, int type, bool resolve);
 // The names the user chose in the mail system's address book; false, names unchanged, when
 // none was chosen or the book could not be shown.
 bool PickFromAddressBook(QStringList &names);
+
+// Sends a return receipt for a phone message: subject the sender's log ID, to the sender named
+// by recipients; false (after a box) when it cannot be sent.
+bool SendReturnReceipt(const QString &subject, const QString &recipients);
+// Takes the receipts in the inbox, marks the log records they acknowledge and deletes those dealt
+// with; a failure is told in a box and the rest wait for the next check.
+void CheckReturnReceipts();

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "data/jet/datacontrol.h"
 #include "mainwin/frmabout.h"
 #include "mainwin/frmmainlayout.h"
 #include "mainwin/listview.h"
@@ -361,6 +362,10 @@ void frmMain::buildLists(QWidget *client)
     dblstMessages = new QListView(client);
     dblstMessages->setObjectName(QStringLiteral("dblstMessages"));
     dblstMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dblstMessages->setUniformItemSizes(true);
+    dataLog = new DataControl(this);
+    dataLog->setObjectName(QStringLiteral("dataLog"));
+    dblstMessages->setModel(dataLog);
     SetGeometryTwips(dblstMessages, ListLeft, ListTop, ListWidth, ListHeight);
     connect(dblstMessages, &QListView::clicked, this, &frmMain::ShowLoggedMessage);
     connect(dblstMessages, &QListView::activated, this, &frmMain::ShowLoggedMessage);

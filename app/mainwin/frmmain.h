@@ -9,6 +9,7 @@
 #include "mainwin/imagelist.h"
 #include "phonemsg/phonemessage.h"
 
+class DataControl;
 class ListView;
 class QAction;
 class QCheckBox;
@@ -107,6 +108,7 @@ public:
     QTabWidget *tabMessages = nullptr;
     ListView *lvMsgs = nullptr;
     QListView *dblstMessages = nullptr;
+    DataControl *dataLog = nullptr;
     StatusPanels *StatusBar1 = nullptr;
     QLineEdit *txtPoke = nullptr;
     QTimer *Timer1 = nullptr;
@@ -210,6 +212,8 @@ private:
 
     // The composer (frmmaincomposer.cpp).
     void ConnectComposer();
+    // SendSlip's work; true when the mail system took the message.
+    bool SendTheSlip();
     bool SlipEvent(QObject *watched, QEvent *event);
     bool SlipBoxKey(int index, QKeyEvent *key);
     bool RecipientListKey(QKeyEvent *key);
@@ -222,6 +226,8 @@ private:
     void ShowTickedLook(int index);
     // The viewer (frmmainviewer.cpp): a received message's fields, boxes and receipt state.
     void FillSlip(const PhoneMessage &message);
+    // Its text boxes, "Taken By" and the log identifier only (also for a logged record).
+    void FillSlipText(const PhoneMessage &message);
     // The slip as a phone message (the note with CR LF line ends), with the log identifier and
     // receipt status given.
     PhoneMessage SlipMessage(const QString &logId, const QString &receiptStatus) const;

@@ -12,9 +12,7 @@
 #include "tools/printpending.h"
 #include "tools/recipientlist.h"
 
-void frmMain::ForwardMessage() {}
 void frmMain::NotifyNewMessages() {}
-void frmMain::CheckReturnReceipts() {}
 void frmMain::CheckDatabases() {}
 
 void frmMain::ShowRecipientsForm()
@@ -29,19 +27,12 @@ void frmMain::LoadRecipientList()
 }
 
 void frmMain::ShowDataOptionsForm() {}
-void frmMain::CloseLogView() {}
-void frmMain::ShowReceiptRequested() {}
-void frmMain::ShowMessageLog() {}
-void frmMain::ShowLoggedMessage() {}
-void frmMain::IgnoreReceipt() {}
 void frmMain::OpenCallerDatabase() {}
 void frmMain::CloseCallerDatabase() {}
 bool frmMain::CallerDbOpen() { return false; }
 void frmMain::SearchCaller() {}
 void frmMain::SaveCaller() {}
 bool frmMain::CallerFilled() { return false; }
-qint64 frmMain::LogMessage() { return 0; }
-bool frmMain::SendReturnReceipt(const QString &, const QString &) { return false; }
 void frmMain::PollTimer() {}
 
 void frmMain::ShutDown()

@@ -199,13 +199,18 @@ PhoneMessage frmMain::SlipMessage(const QString &logId, const QString &receiptSt
 
 void frmMain::SendSlip()
 {
+    SendTheSlip();
+}
+
+bool frmMain::SendTheSlip()
+{
     WaitCursor hourglass;
     QString step = CheckingRecipient;
     try {
         if (SlipText(ToBox).isEmpty()) {
             MsgBox(QStringLiteral("You must enter the name of the person to send this message to."), MsgBoxStyle::OkOnly);
             tbMsg[ToBox]->setFocus();
-            return;
+            return false;
         }
 
         step = CheckingDateStamp;
@@ -223,11 +228,15 @@ void frmMain::SendSlip()
 
         if (!Forwarding && CallerEdited && CallerDbOpen())
             SaveCaller();
-        if (SendPhoneMessage(message.to, subject, noteText) && !Forwarding)
+        if (!SendPhoneMessage(message.to, subject, noteText))
+            return false;
+        if (!Forwarding)
             ClearMessage();
+        return true;
     } catch (const AppError &error) {
         if (error.number() != MailErrorNumber::CancelledDuringSend)
             MsgBox(QStringLiteral("Error Sending Message.   Error Occurred While") + step + QString::number(error.number()));
+        return false;
     }
 }
 

@@ -21,7 +21,7 @@ const QString Ignore = QStringLiteral("(Ignore)");
 
 } // namespace
 
-void frmMain::FillSlip(const PhoneMessage &message)
+void frmMain::FillSlipText(const PhoneMessage &message)
 {
     SetSlipText(1, message.date);
     SetSlipText(2, message.time);
@@ -32,6 +32,11 @@ void frmMain::FillSlip(const PhoneMessage &message)
     laBy->setText(message.takenBy);
     SetSlipText(7, message.note);
     SetTag(tbMsg[1], message.logId);
+}
+
+void frmMain::FillSlip(const PhoneMessage &message)
+{
+    FillSlipText(message);
     chkReturnReceipt->setChecked(message.receiptRequested);
     if (message.receiptStatus == QLatin1String("1")) {
         lblReceiptStatus->setText(Received);
@@ -99,7 +104,12 @@ void frmMain::OpenSelectedMessage()
         }
     }
     if (firstOpening) {
-        LogMessage();
+        try {
+            LogMessage();
+        } catch (const AppError &error) {
+            // The message is shown all the same; only its record in the log is missing.
+            MsgBox(error.description(), MsgBoxStyle::Exclamation);
+        }
         RefreshMsgCount();
     }
 }

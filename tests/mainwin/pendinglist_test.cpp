@@ -294,7 +294,10 @@ TEST_F(PendingList, AFailedFetchIsShownInTheStatusBarAndLosesNothingListed)
         EXPECT_EQ(window->alerts, row.alerts);
         window->alerts = 0;
     }
-    EXPECT_TRUE(scope.boxes().asked.empty());
+    // The fetch tells its failure in the status bar; only the receipt check that Get Messages
+    // runs after it, on the mailbox that is gone, has a box of its own.
+    ASSERT_EQ(scope.boxes().asked.size(), 1u);
+    EXPECT_EQ(scope.boxes().asked[0].title, QStringLiteral("Get Return Receipts Error"));
     EXPECT_TRUE(window->isVisible());
 }
 

@@ -11,12 +11,14 @@
 #include <csignal>
 
 #include "copies.h"
+#include "data/moddata.h"
 #include "qtprint.h"
 #include "mail/mapi/mimemessage.h"
 #include "mail/mapi/profiles.h"
 #include "mail/postoffice/postoffice.h"
 #include "phonemsg/notetext.h"
 #include "platform/windowregistry.h"
+#include "settings/settings.h"
 #include "settings/settingsstore.h"
 
 namespace {
@@ -25,9 +27,13 @@ const QStringList MainShown{"shown", "frmMain"};
 const QStringList NotifierShown{"shown", "frmStubNotifier", "Ringwell Notifier"};
 const QStringList Idle{"idle"};
 
-// A running copy that has finished its start-up.
+// A running copy that has finished its start-up. It has a message log, so that its log tabs
+// show it without asking to make one.
 Copy &StartRunning(Copies &copies, const QStringList &arguments = {})
 {
+    const QString log = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("msglog.mdb"));
+    EXPECT_TRUE(QFile::exists(log) || CreateLogDatabase(log));
+    Settings::shared().SetMessageLog(log);
     Copy &copy = copies.start(arguments);
     EXPECT_TRUE(copies.waitForEvent(copy, Idle)) << "the first copy finishes its start-up";
     return copy;

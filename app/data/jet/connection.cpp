@@ -23,6 +23,17 @@ namespace {
 // How long an operation waits for another program's write to end. An exclusive holder is not
 // waited for: its open mark tells at once.
 constexpr int WriterWaitMs = 5000;
+// Tries again every millisecond while another program holds the lock, up to WriterWaitMs. The
+// engine's own wait sleeps up to 100 ms between tries: a program writing record after record
+// holds the lock at nearly every one of them, and a reader gave up after 5 s of such tries.
+int WaitForWriter(void *, int tries)
+{
+    if (tries >= WriterWaitMs)
+        return 0;
+    usleep(1000);
+    return 1;
+}
+
 // An exclusive open waits only for a program that opened the file without a mark.
 constexpr int ExclusiveWaitMs = 500;
 
@@ -255,7 +266,10 @@ std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, b
         throw InUse(path);
     if (code != SQLITE_OK)
         throw EngineError(code, LastMessage(handle), path);
-    sqlite3_busy_timeout(handle, mode == OpenMode::Exclusive ? 0 : WriterWaitMs);
+    if (mode == OpenMode::Exclusive)
+        sqlite3_busy_timeout(handle, 0);
+    else
+        sqlite3_busy_handler(handle, WaitForWriter, nullptr);
     return connection;
 }
 

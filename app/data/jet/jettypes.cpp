@@ -37,5 +37,17 @@ QString StoredDateText(const QDateTime &value)
 
 QDateTime FromStoredDate(const QString &text)
 {
-    return QDateTime::fromString(text, StoredFormat);
+    // The file's date-times are wall-clock values with no zone: read in local time, one in the
+    // hour a daylight-saving change skips would be invalid.
+    if (text.size() != StoredFormat.size() || text[10] != QLatin1Char(' '))
+        return {};
+    return WallClock(QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")),
+                               QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")), Qt::UTC));
+}
+
+QDateTime WallClock(const QDateTime &value)
+{
+    if (!value.date().isValid() || !value.time().isValid())
+        return {};
+    return QDateTime(value.date(), value.time(), Qt::UTC);
 }

@@ -32,5 +32,8 @@ struct Bookmark {
 QString GeneralDateText(const QDateTime &value);
 
 // Date/Time values sit in the file as "yyyy-MM-dd HH:mm:ss" text, which sorts as the date-time.
+// They are wall-clock values with no zone, read back as zone-free (UTC) date-times.
 QString StoredDateText(const QDateTime &value);
 QDateTime FromStoredDate(const QString &text);
+// The same date and time of day as a zone-free value.
+QDateTime WallClock(const QDateTime &value);

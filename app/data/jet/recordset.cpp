@@ -78,7 +78,7 @@ QVariant StoredValue(const FieldInfo &field, const QVariant &value)
         if (value.typeId() == QMetaType::QDateTime)
             dateTime = value.toDateTime();
         else if (value.typeId() == QMetaType::QDate)
-            dateTime = value.toDate().startOfDay();
+            dateTime = value.toDate().startOfDay(Qt::UTC);
         else if (value.typeId() == QMetaType::QString)
             dateTime = FromStoredDate(value.toString());
         if (!dateTime.isValid())

@@ -1,0 +1,114 @@
+// Return receipts: sent back when a phone message that asks for one is first opened, and matched
+// to the sender's message log when they arrive. They travel on the receipt set, so that the
+// phone message set stays as the last fetch left it.
+#include <QHash>
+
+#include "data/moddatalog.h"
+#include "mail/mailsession.h"
+#include "mail/mapi/mailerror.h"
+#include "mail/modmail.h"
+#include "platform/apperror.h"
+#include "platform/messagebox.h"
+#include "text/modtext.h"
+
+namespace {
+
+const QString ReceiptClass = QStringLiteral("IPC.QVR.RgWellReceipt");
+
+// Tells whether a receipt's sender is one of the recipients a log record names, as the address
+// book resolves those names now. Names are resolved once per check.
+class SenderCheck
+{
+public:
+    explicit SenderCheck(MapiMessages &set) : m_set(set) {}
+
+    void setSender(const QString &address) { m_sender = address; }
+
+    bool operator()(const QString &recordTo)
+    {
+        if (m_sender.isEmpty())
+            return false;
+        QString list = recordTo;
+        while (!list.isEmpty()) {
+            const QString name = PopToken(list, QStringLiteral(";")).trimmed();
+            if (!name.isEmpty() && addressOf(name).compare(m_sender, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // Empty for a name that names no one, or more than one; other failures reach the check.
+    QString addressOf(const QString &name)
+    {
+        const auto known = m_resolved.constFind(name);
+        if (known != m_resolved.constEnd())
+            return *known;
+        QString address;
+        m_set.Compose();
+        m_set.SetRecipIndex(0);
+        m_set.SetRecipDisplayName(name);
+        try {
+            m_set.ResolveName();
+            address = m_set.RecipAddress();
+        } catch (const MailError &error) {
+            if (error.number() != MailErrorNumber::UnknownRecipient && error.number() != MailErrorNumber::AmbiguousRecipient)
+                throw;
+        }
+        m_resolved.insert(name, address);
+        return address;
+    }
+
+    MapiMessages &m_set;
+    QString m_sender;
+    QHash<QString, QString> m_resolved;
+};
+
+} // namespace
+
+bool SendReturnReceipt(const QString &subject, const QString &recipients)
+{
+    MapiMessages &set = MailSession::shared().MAPIMessages2;
+    try {
+        set.Compose();
+        AddRecipients(recipients, set, 1, true);
+        set.SetMsgSubject(subject);
+        set.SetMsgType(ReceiptClass);
+        set.Send(false);
+        return true;
+    } catch (const AppError &error) {
+        MsgBox(QStringLiteral("Error Sending Return Receipt Message\r\n\r\n") + error.description(),
+               MsgBoxStyle::Exclamation, AppTitle());
+        return false;
+    }
+}
+
+void CheckReturnReceipts()
+{
+    MapiMessages &set = MailSession::shared().MAPIMessages2;
+    try {
+        set.SetFetchMsgType(ReceiptClass);
+        set.Fetch();
+        SenderCheck senderWasRecipient(set);
+        // The receipts dealt with go once their marks are in the file, so that a failure
+        // leaves every receipt whose mark did not reach it for the next check.
+        QList<int> dealtWith;
+        LogBatch batch;
+        for (int i = set.MsgCount() - 1; i >= 0; --i) {
+            set.SetMsgIndex(i);
+            const QString subject = set.MsgSubject();
+            senderWasRecipient.setSender(set.MsgOrigAddress());
+            if (MarkReceiptAcknowledged(subject, std::ref(senderWasRecipient)))
+                dealtWith << i;
+        }
+        batch.Commit();
+        // Downwards, so that deleting a receipt leaves the indices still to visit as they were.
+        for (int i : dealtWith) {
+            set.SetMsgIndex(i);
+            set.Delete();
+        }
+    } catch (const AppError &error) {
+        MsgBox(QStringLiteral("Error Checking for Return Receipts\r\n\r\n") + error.description(),
+               MsgBoxStyle::Exclamation, QStringLiteral("Get Return Receipts Error"));
+    }
+}

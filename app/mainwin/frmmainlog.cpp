@@ -1,0 +1,94 @@
+// The main window's log tabs: the two views of the message log, a logged record on the slip,
+// ignoring a missing receipt; writing the slip into the log, and sending and taking receipts.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+
+#include "data/jet/datacontrol.h"
+#include "data/jet/jeterror.h"
+#include "data/moddatalog.h"
+#include "mail/modmail.h"
+#include "mainwin/frmmain.h"
+#include "platform/messagebox.h"
+
+qint64 frmMain::LogMessage()
+{
+    QString errorText;   // neither caller reads it
+    return ::LogMessage(SlipMessage(Tag(tbMsg[1]), Tag(lblReceiptStatus)), errorText);
+}
+
+bool frmMain::SendReturnReceipt(const QString &logId, const QString &senderName)
+{
+    return ::SendReturnReceipt(logId, senderName);
+}
+
+void frmMain::CloseLogView()
+{
+    ::CloseLogView(*dataLog);
+}
+
+void frmMain::ShowReceiptRequested()
+{
+    ::ShowReceiptRequested(*dataLog);
+}
+
+void frmMain::ShowMessageLog()
+{
+    ::ShowMessageLog(*dataLog);
+}
+
+void frmMain::ShowLoggedMessage()
+{
+    ClearMessage();
+    const QModelIndexList rows = dblstMessages->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    std::optional<LoggedMessage> logged;
+    try {
+        logged = ReadLoggedMessage(*dataLog, rows.first().row());
+    } catch (const JetError &error) {
+        // The record went away after the list was read, or the file can no longer be read.
+        MsgBox(error.description(), MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, AppTitle());
+        return;
+    }
+    if (!logged)
+        return;
+    const PhoneMessage &slip = logged->slip;
+    FillSlipText(slip);
+
+    FillingSlip = true;
+    for (int i = 0; i < 10; ++i)
+        if (slip.actions[i])
+            chMsg[i]->setChecked(true);
+    FillingSlip = false;
+
+    if (!slip.receiptRequested) {
+        chkReturnReceipt->setChecked(false);
+        return;
+    }
+    chkReturnReceipt->setChecked(true);
+    if (SelectedTabKey() == QLatin1String("ReceiptRequested")) {
+        lblReceiptStatus->hide();
+        cmdIgnore->show();
+    }
+    const ReceiptStatusText status = ReceiptStatus(logged->receiptAcknowledged);
+    lblReceiptStatus->setText(status.caption);
+    SetTag(lblReceiptStatus, status.tag);
+}
+
+void frmMain::IgnoreReceipt()
+{
+    if (!::IgnoreReceipt(Tag(tbMsg[1])))
+        return;
+    QCoreApplication::processEvents();
+    ClearMessage();
+    ShowReceiptRequested();
+}
+
+void frmMain::CheckReturnReceipts()
+{
+    ::CheckReturnReceipts();
+}
