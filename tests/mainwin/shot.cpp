@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <memory>
+
 #include "mainwin/frmabout.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
@@ -24,6 +26,7 @@
 #include "mail/messages.h"
 #include "mail/modmail.h"
 #include "phonemsg/notetext.h"
+#include "platform/messagebox.h"
 #include "platform/printer.h"
 #include "settings/frmpreferences.h"
 #include "settings/settings.h"
@@ -35,6 +38,22 @@
 #include "tools/getdir2.h"
 
 namespace {
+
+// No one is there to answer a box: each is said on standard output and answered yes (the log
+// view, for one, offers to make the log file it shows).
+class SayingBoxes : public MessageBoxService
+{
+public:
+    int msgBox(const QString &text, int, const QString &title) override
+    {
+        std::printf("box \"%s\": %s\n", qPrintable(title), qPrintable(text));
+        return MsgBoxAnswer::Yes;
+    }
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &defaultText) override
+    {
+        return defaultText;
+    }
+};
 
 // A main window with a few messages, so that the list icons and the panels show.
 class ShotWindow : public frmMain
@@ -214,6 +233,7 @@ int main(int argc, char **argv)
     std::printf("screen %s, %.0f dpi\n", qPrintable(QApplication::primaryScreen()->name()),
                 QApplication::primaryScreen()->logicalDotsPerInchX());
 
+    InstallMessageBoxService(std::make_unique<SayingBoxes>());
     ShotWindow window;
     window.show();
     struct Row {
