@@ -1,9 +1,11 @@
 #include "mainwin/frmabout.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include "mainwin/imagelist.h"
 #include "platform/messagebox.h"
@@ -66,6 +68,30 @@ frmAbout::frmAbout(QWidget *mainWindow)
     grid->addWidget(cmdOK, 6, 0, 1, 2, Qt::AlignRight);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    if (mainWindow)
-        move(mainWindow->pos() + QPoint(TwipsToPixelsX(1200, mainWindow), TwipsToPixelsY(1200, mainWindow)));
+    // The box's frame stands 1200 twips right of and below the main window's. A window manager
+    // frames the box as it framed the main window, so placing the box's client area by the main
+    // window's puts the frame there before the box has one.
+    if (mainWindow) {
+        adjustSize();
+        const QPoint offset(TwipsToPixelsX(1200, mainWindow), TwipsToPixelsY(1200, mainWindow));
+        setGeometry(QRect(mainWindow->geometry().topLeft() + offset, size()));
+    }
+}
+
+void frmAbout::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Some window managers give every dialog a minimise button, and minimising a dialog hides
+    // the window it belongs to as well; with no task bar nothing brings either back. The box
+    // comes straight back instead, and its main window with it.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, this, &frmAbout::ComeBack);
+}
+
+void frmAbout::ComeBack()
+{
+    if (QWidget *owner = parentWidget(); owner && owner->window()->isMinimized())
+        owner->window()->showNormal();
+    if (isMinimized())
+        showNormal();
 }

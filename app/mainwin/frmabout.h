@@ -20,4 +20,10 @@ public:
 
     // "Version  " and the major, minor and revision numbers joined by ".".
     static QString VersionLine(int major, int minor, int revision);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void ComeBack();
 };

@@ -14,7 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -22,13 +22,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <cmath>
-
 #include "data/jet/datacontrol.h"
 #include "mainwin/frmabout.h"
+#include "mainwin/frmmainlayout.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
 #include "text/modtext.h"
+#include "platform/captionfit.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
@@ -41,14 +41,10 @@ static void InitMainWindowResources()
     Q_INIT_RESOURCE(mainwin);
 }
 
+using namespace frmMainLayout;
+
 namespace {
 
-// Designed layout, in twips.
-constexpr int TabLeft = 60, TabTop = 3465, TabWidth = 7470, TabHeight = 2700;
-constexpr int ListLeft = 165, ListTop = 3855, ListWidth = 7230, ListHeight = 2145;
-constexpr int NoteLeft = 1440, NoteTop = 2460, NoteWidth = 5790, NoteHeight = 645;
-constexpr int ToolbarHeight = 405;
-constexpr int DesignedLeft = 2475, DesignedTop = 1890, DesignedWidth = 7365, DesignedHeight = 6345;
 constexpr int PollInterval = 60000;
 
 const QString PendingKey = QStringLiteral("Pending");
@@ -101,11 +97,11 @@ QStringList Resources(std::initializer_list<const char *> names)
     return list;
 }
 
-// Puts a control at its designed left and top at the size it needs.
-void PlaceAt(QWidget *control, int left, int top)
+// Puts a captioned control in its designed place and fits its caption there.
+void PlaceCaption(QWidget *control, int left, int top, int width, int height, const QFont &font)
 {
-    const QSize size = control->sizeHint();
-    control->setGeometry(QRect(QPoint(TwipsToPixelsX(left, control), TwipsToPixelsY(top, control)), size));
+    SetGeometryTwips(control, left, top, width, height);
+    FitCaption(control, font);
 }
 
 QFont PointFont(const QFont &base, qreal points, bool bold)
@@ -116,58 +112,7 @@ QFont PointFont(const QFont &base, qreal points, bool bold)
     return font;
 }
 
-bool Fits16Bits(double value)
-{
-    return std::isfinite(value) && value >= -32768.5 && value < 32767.5;
-}
-
 } // namespace
-
-QString NumberText(qint64 value)
-{
-    return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
-}
-
-double LeadingNumber(const QString &text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
-        ++i;
-    QString number;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        number += text[i++];
-    bool digits = false;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-        number += text[i++];
-        digits = true;
-    }
-    if (i < n && text[i] == QLatin1Char('.')) {
-        number += text[i++];
-        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-            number += text[i++];
-            digits = true;
-        }
-    }
-    if (!digits)
-        return 0;
-    if (i < n && QStringLiteral("eEdD").contains(text[i])) {
-        QString exponent = QStringLiteral("e");
-        qsizetype j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+')))
-            exponent += text[j++];
-        bool exponentDigits = false;
-        while (j < n && text[j].isDigit() && text[j].unicode() < 128) {
-            exponent += text[j++];
-            exponentDigits = true;
-        }
-        if (exponentDigits)
-            number += exponent;
-    }
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    return ok ? value : 0;
-}
 
 frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent)
@@ -210,7 +155,7 @@ frmMain::frmMain(QWidget *parent)
     Timer1->setInterval(PollInterval);
     connect(Timer1, &QTimer::timeout, this, &frmMain::PollTimer);
 
-    setGeometry(TwipsToRect(DesignedLeft, DesignedTop, DesignedWidth, DesignedHeight, this));
+    Move(DesignedLeft, DesignedTop, DesignedWidth, DesignedHeight);
     ClearMessage();
     ConnectComposer();
     qApp->installEventFilter(this);
@@ -282,21 +227,22 @@ void frmMain::buildSlip(QWidget *client)
     tbMsg[7] = note;
     SetTag(tbMsg[1], QString());
 
+    // Each caption has the room up to its neighbour: the labels up to the text boxes.
     struct LabelRow {
         int index;
         const char *caption;
-        int left, top, buddy;
+        int left, top, width, buddy;
     };
     constexpr LabelRow labelRows[] = {
-        {0, "&Date/Time", 450, 525, 1}, {2, "T&o", 420, 915, 3}, {3, "&Caller", 420, 1335, 4},
-        {4, "Of", 420, 1695, 0}, {5, "Phone", 420, 2100, 0}, {6, "&Note", 420, 2490, 7},
+        {0, "&Date/Time", 450, 525, 975, 1}, {2, "T&o", 420, 915, 1005, 3}, {3, "&Caller", 420, 1335, 1005, 4},
+        {4, "Of", 420, 1695, 1005, 0}, {5, "Phone", 420, 2100, 1005, 0}, {6, "&Note", 420, 2490, 1005, 7},
     };
     for (const LabelRow &row : labelRows) {
         auto *label = new QLabel(QLatin1String(row.caption), client);
         label->setObjectName(QStringLiteral("laMsg%1").arg(row.index));
         if (row.buddy)
             label->setBuddy(tbMsg[row.buddy]);
-        PlaceAt(label, row.left, row.top);
+        PlaceCaption(label, row.left, row.top, row.width, 255, font());
         laMsg[row.index] = label;
     }
 
@@ -328,25 +274,25 @@ void frmMain::buildSlip(QWidget *client)
     for (const CheckRow &row : checkRows) {
         auto *box = new QCheckBox(QLatin1String(row.caption), client);
         box->setObjectName(QStringLiteral("chMsg%1").arg(row.index));
-        // Each box keeps to its column and its row, so that no box takes another's clicks;
+        // Each box keeps to its column and its row, so that no box takes another's clicks:
+        // the actions up to the follow-up column, the follow-ups up to the window's edge.
         // Urgent has the room down to the note box for its larger look.
         const bool followUp = row.index >= 6;
-        SetGeometryTwips(box, row.left, row.top, followUp ? 1590 : 1560, row.index == 5 ? 330 : 300);
+        PlaceCaption(box, row.left, row.top, followUp ? 1440 : 1560, row.index == 5 ? 330 : 300, font());
         chMsg[row.index] = box;
     }
 
     Label2 = new QLabel(QStringLiteral("Follow-Up"), client);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(PointFont(font(), 8.25, true));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QPalette darkBlue = Label2->palette();
     darkBlue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
     Label2->setPalette(darkBlue);
-    SetGeometryTwips(Label2, 5760, 450, 1200, 255);
+    PlaceCaption(Label2, 5760, 450, 1200, 255, PointFont(font(), 8.25, true));
 
     cbForward = new QPushButton(QStringLiteral("Forward..."), client);
     cbForward->setObjectName(QStringLiteral("cbForward"));
-    SetGeometryTwips(cbForward, 5790, 2055, 1215, 345);
+    PlaceCaption(cbForward, 5790, 2055, 1215, 345, font());
     connect(cbForward, &QPushButton::clicked, this, [this] {
         Forwarding = true;
         ForwardMessage();
@@ -355,14 +301,15 @@ void frmMain::buildSlip(QWidget *client)
 
     Label3 = new QLabel(QStringLiteral("Taken By"), client);
     Label3->setObjectName(QStringLiteral("Label3"));
-    PlaceAt(Label3, 1110, 3135);
+    PlaceCaption(Label3, 1110, 3135, 1080, 255, font());
     laBy = new QLabel(client);
     laBy->setObjectName(QStringLiteral("laBy"));
     SetGeometryTwips(laBy, 2205, 3135, 1260, 255);
 
     chkReturnReceipt = new QCheckBox(QStringLiteral("Return Receipt Re&quested"), client);
     chkReturnReceipt->setObjectName(QStringLiteral("chkReturnReceipt"));
-    PlaceAt(chkReturnReceipt, 3480, 3150);
+    // Up to the receipt status and the Ignore button, which take the place after it.
+    PlaceCaption(chkReturnReceipt, 3480, 3150, 2355, 300, font());
 
     lblReceiptStatus = new QLabel(client);
     lblReceiptStatus->setObjectName(QStringLiteral("lblReceiptStatus"));
@@ -370,7 +317,7 @@ void frmMain::buildSlip(QWidget *client)
     SetGeometryTwips(lblReceiptStatus, 5850, 3210, 1380, 255);
     cmdIgnore = new QPushButton(QStringLiteral("Ignore"), client);
     cmdIgnore->setObjectName(QStringLiteral("cmdIgnore"));
-    SetGeometryTwips(cmdIgnore, 5850, 3150, 1215, 300);
+    PlaceCaption(cmdIgnore, 5850, 3150, 1215, 300, font());
     cmdIgnore->hide();
     connect(cmdIgnore, &QPushButton::clicked, this, &frmMain::IgnoreReceipt);
 
@@ -400,8 +347,13 @@ void frmMain::buildLists(QWidget *client)
     lvMsgs->setColumnWidth(0, TwipsToPixelsX(2300, this));
     lvMsgs->setColumnWidth(1, TwipsToPixelsX(1607, this));
     lvMsgs->setColumnWidth(2, TwipsToPixelsX(1900, this));
-    // The date column takes the rest of the list's width, so that the time is not cut off.
-    lvMsgs->header()->setStretchLastSection(true);
+    // The columns were designed for a narrower font: the list takes the form of its font in
+    // which the longest date and time it shows fit the date column.
+    const int cellMargins = 2 * (lvMsgs->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvMsgs) + 1);
+    lvMsgs->setFont(FittedFont(font(), [this, cellMargins](const QFont &form) {
+        return QFontMetrics(form, lvMsgs).horizontalAdvance(QStringLiteral("2026/12/28    12:58 PM")) + cellMargins
+            <= lvMsgs->columnWidth(2);
+    }));
     SetGeometryTwips(lvMsgs, ListLeft, ListTop, ListWidth, ListHeight);
     connect(lvMsgs->header(), &QHeaderView::sectionClicked, this, [this](int section) { ColumnClick(section + 1); });
     connect(lvMsgs, &QTreeWidget::itemClicked, this, &frmMain::ItemClick);
@@ -831,52 +783,6 @@ void frmMain::FormLoad()
     Timer1->start();
 }
 
-void frmMain::RestorePlacement()
-{
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
-        return;
-    const QString stored = GetSetting(QStringLiteral("Preferences"), QStringLiteral("Startup"), QString());
-    if (stored.isEmpty()) {
-        CenterForm(this);
-        return;
-    }
-    int place[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        const double value = LeadingNumber(GetField(stored, i + 1, QStringLiteral(","), 1, QString()));
-        // A number beyond the 16-bit range, or a negative size, cannot place the window.
-        if (!Fits16Bits(value)) {
-            CenterForm(this);
-            return;
-        }
-        place[i] = int(std::nearbyint(value));
-        if (i >= 2 && place[i] < 0) {
-            CenterForm(this);
-            return;
-        }
-    }
-    QRect target = TwipsToRect(place[0], place[1], place[2], place[3], this);
-    const QSize screenSize = screen() ? screen()->geometry().size() : QSize(640, 480);
-    if (place[2] == 0)
-        target.setWidth(screenSize.width());
-    if (place[3] == 0)
-        target.setHeight(screenSize.height());
-    move(target.topLeft());
-    resize(target.size());
-}
-
-void frmMain::SavePlacement()
-{
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-        return;
-    const int left = PixelsToTwipsX(x(), this);
-    const int top = PixelsToTwipsY(y(), this);
-    const int w = PixelsToTwipsX(width(), this);
-    const int h = PixelsToTwipsY(height(), this);
-    const QString comma = QStringLiteral(",");
-    SaveSetting(QStringLiteral("Preferences"), QStringLiteral("Startup"),
-                NumberText(left) + comma + NumberText(top) + comma + NumberText(w) + comma + NumberText(h));
-}
-
 void frmMain::FormUnload()
 {
     if (m_unloaded)
@@ -901,32 +807,4 @@ void frmMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     FormResize();
-}
-
-void frmMain::FormResize()
-{
-    if (!tabMessages)
-        return;
-    toolbarMain->setGeometry(0, 0, centralWidget()->width(), TwipsToPixelsY(ToolbarHeight, this));
-    const int W = PixelsToTwipsX(width(), this);
-    const int H = PixelsToTwipsY(height(), this);
-    const bool S = !StatusBar1->isHidden();
-    int tabWidth = 0;
-    int listWidth = 0;
-    if (W > 1500) {
-        tabWidth = W - 240;
-        listWidth = W - 450;
-        // Just above 1500 the rule asks for a negative width: the box shrinks to nothing.
-        SetGeometryTwips(tbMsg[7], NoteLeft, NoteTop, qMax(0, W - NoteLeft - 240), NoteHeight);
-    }
-    int tabHeight = 0;
-    int listHeight = 0;
-    if (H > TabTop + 1500) {
-        tabHeight = H - TabTop - (S ? 1050 : 750);
-        // Just above the limit the list's rule gives a negative height: it stays at 0.
-        listHeight = qMax(0, H - ListTop - (S ? 1150 : 825));
-    }
-    SetGeometryTwips(tabMessages, TabLeft, TabTop, tabWidth, tabHeight);
-    SetGeometryTwips(lvMsgs, ListLeft, ListTop, listWidth, listHeight);
-    SetGeometryTwips(dblstMessages, ListLeft, ListTop, listWidth, listHeight);
 }

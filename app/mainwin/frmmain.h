@@ -79,6 +79,12 @@ public:
     // A click on an entry of the pending list.
     void ItemClick();
 
+    // The window's place and outer size in twips, frame, title bar and menu bar included, as
+    // the stored placement and the resize rules count them.
+    int Width() const;
+    int Height() const;
+    void Move(int left, int top, int width, int height);
+
     // Carries out a command as a later copy hands it over, or as the command line gives it.
     // A command that comes while another runs (inside a message box, say) waits its turn.
     void QueueMailCommand(const QString &CmdStr);
@@ -197,6 +203,10 @@ private:
     void FormResize();
     void RestorePlacement();
     void SavePlacement();
+    void KeepTitleBarOnScreen();
+    int menuHeight(int clientWidth) const;
+    // What the outer size adds to the client size, in pixels.
+    QSize framePixels(int clientWidth) const;
 
     void TabBeforeClick(int leaving);
     void TabClick();
@@ -250,6 +260,13 @@ private:
     bool m_unloaded = false;
     bool m_matchingRecipient = false;
 };
+
+// A stored placement as the window reads it: left, top, width and height in twips, a size of 0
+// standing for the screen's; nothing when the text cannot place the window.
+struct Placement {
+    int left, top, width, height;
+};
+std::optional<Placement> ReadPlacement(const QString &stored);
 
 // Writes a number the way the program's placement and handle values store it: a leading blank
 // when it is not negative.

@@ -18,6 +18,7 @@
 #include "mainwin/listview.h"
 #include "phonemsg/notetext.h"
 #include "platform/apperror.h"
+#include "platform/captionfit.h"
 #include "platform/messagebox.h"
 #include "platform/systemformats.h"
 #include "settings/settings.h"
@@ -43,27 +44,6 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
-
-// Gives the box the font, or the first of its slightly condensed and then smaller forms in which
-// the caption stays whole in the box's place: bold is wider, and the places are not moved.
-void FitTickedCaption(QCheckBox *box, QFont font)
-{
-    const auto fits = [box](const QFont &form) {
-        box->setFont(form);
-        return box->sizeHint().width() <= box->width();
-    };
-    for (int stretch : {int(QFont::Unstretched), 93, int(QFont::SemiCondensed)}) {
-        font.setStretch(stretch);
-        if (fits(font))
-            return;
-    }
-    const qreal points = font.pointSizeF();
-    for (qreal size = points - 0.25; size >= points * 0.85; size -= 0.25) {
-        font.setPointSizeF(size);
-        if (fits(font))
-            return;
-    }
-}
 
 // A switch of the settings that cannot be read counts as off.
 bool SettingOn(bool (Settings::*get)() const)
@@ -301,7 +281,8 @@ void frmMain::ShowTickedLook(int index)
         SetBorderPicture(ticked ? 2 : 1);
     }
     look.setBold(ticked);
-    FitTickedCaption(box, look);
+    // Bold is wider, and the places are not moved: the caption takes the form that fits.
+    FitCaption(box, look);
 }
 
 void frmMain::ActionBoxClick(int index)

@@ -105,12 +105,14 @@ QList<QRect> StatusPanels::layoutPanels() const
         for (const Panel &panel : m_panels)
             widths.append(minimum ? panel.minimumWidth * room / minimum : 0);
     }
+    // A bar too small for its gaps has panels of no size, never of a negative one.
+    const int height = qMax(0, area.height());
     QList<QRect> rects;
     int x = area.left();
     for (int i = 0; i < count; ++i) {
         // The last panel takes what rounding leaves.
-        const int width = i == count - 1 ? area.right() + 1 - x : widths[i];
-        rects.append(QRect(x, area.top(), width, area.height()));
+        const int width = qMax(0, i == count - 1 ? area.right() + 1 - x : widths[i]);
+        rects.append(QRect(x, area.top(), width, height));
         x += width + PanelGap;
     }
     return rects;
@@ -123,6 +125,8 @@ void StatusPanels::paintEvent(QPaintEvent *)
     for (int i = 0; i < m_panels.size(); ++i) {
         const Panel &panel = m_panels[i];
         const QRect box = rects[i];
+        if (box.isEmpty())
+            continue;
         qDrawShadePanel(&painter, box, palette(), true, 1);
         painter.setPen(palette().color(panel.enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         painter.drawText(box.adjusted(TextMargin, 0, -TextMargin, 0), int(panel.alignment), panel.text);

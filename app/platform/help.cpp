@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTextBrowser>
@@ -86,6 +87,9 @@ void QtHelpService::show(QWidget *owner, const QUrl &page)
         frame->setAttribute(Qt::WA_DeleteOnClose);
         frame->setWindowTitle(AppTitle() + QStringLiteral(" Help"));
         frame->setObjectName(QStringLiteral("helpWindow"));
+        // Not the owner's child, so it does not take the program's icon from it by itself.
+        if (owner)
+            frame->setWindowIcon(owner->window()->windowIcon());
         auto *browser = new QTextBrowser(frame);
         browser->setObjectName(QStringLiteral("helpBrowser"));
         browser->setOpenExternalLinks(false);

@@ -32,6 +32,19 @@ QByteArrayView withoutBlanks(QByteArrayView text)
     return text;
 }
 
+// A name as it is written and looked up: the same blanks do not count on either side, or a
+// value written under " Name" could not be read back under it.
+QString withoutBlanks(const QString &name)
+{
+    qsizetype start = 0;
+    qsizetype end = name.size();
+    while (start < end && (name[start] == QLatin1Char(' ') || name[start] == QLatin1Char('\t')))
+        ++start;
+    while (end > start && (name[end - 1] == QLatin1Char(' ') || name[end - 1] == QLatin1Char('\t')))
+        --end;
+    return name.mid(start, end - start);
+}
+
 // The file's bytes as they are: only the line that a write changes is decoded and encoded.
 struct FileText {
     bool unreadable = false;
@@ -106,7 +119,7 @@ qsizetype valueStartFor(QByteArrayView text, const QString &key)
     if (equals < 0)
         return -1;
     const QString name = QString::fromUtf8(withoutBlanks(text.first(equals)));
-    return name.compare(key, Qt::CaseInsensitive) == 0 ? equals + 1 : -1;
+    return name.compare(withoutBlanks(key), Qt::CaseInsensitive) == 0 ? equals + 1 : -1;
 }
 
 struct Place {
@@ -124,7 +137,7 @@ Place findKey(const QByteArray &bytes, const QList<Line> &lines, const QString &
         if (const auto name = sectionOf(text)) {
             if (inSection)
                 return place;  // only the first section of that name counts
-            inSection = name->compare(section, Qt::CaseInsensitive) == 0;
+            inSection = name->compare(withoutBlanks(section), Qt::CaseInsensitive) == 0;
             if (inSection)
                 place.sectionEnd = i + 1;
             continue;
@@ -150,7 +163,7 @@ QByteArray withValue(const QByteArray &bytes, const QString &section, const QStr
     const QList<Line> lines = splitLines(bytes);
     const Place place = findKey(bytes, lines, section, key);
     const QByteArray lineBreak = lineBreakOf(bytes);
-    const QByteArray keyLine = key.trimmed().toUtf8() + '=' + value.toUtf8();
+    const QByteArray keyLine = withoutBlanks(key).toUtf8() + '=' + value.toUtf8();
     QByteArray result = bytes;
     if (place.line >= 0) {
         const Line &line = lines[place.line];
@@ -169,7 +182,7 @@ QByteArray withValue(const QByteArray &bytes, const QString &section, const QStr
             result += lineBreak;
         if (!lines.isEmpty() && !withoutBlanks(textOf(bytes, lines.last())).isEmpty())
             result += lineBreak;
-        result += '[' + section.trimmed().toUtf8() + ']' + lineBreak + keyLine + lineBreak;
+        result += '[' + withoutBlanks(section).toUtf8() + ']' + lineBreak + keyLine + lineBreak;
     }
     return result;
 }

@@ -67,30 +67,6 @@ bool PeerIsSameUser(QLocalSocket *socket)
     return credentials.uid == getuid();
 }
 
-QByteArray Sized(const QByteArray &bytes)
-{
-    QByteArray frame(4, '\0');
-    qToBigEndian<quint32>(quint32(bytes.size()), frame.data());
-    return frame + bytes;
-}
-
-// Takes one length-prefixed block off the front of the buffer, once it is all there.
-std::optional<QByteArray> TakeSized(QByteArray &buffer, bool &tooLong)
-{
-    if (buffer.size() < 4)
-        return std::nullopt;
-    const quint32 size = qFromBigEndian<quint32>(buffer.constData());
-    if (size > quint32(LocalWindowRegistry::MaxTextBytes)) {
-        tooLong = true;
-        return std::nullopt;
-    }
-    if (buffer.size() < qsizetype(4 + size))
-        return std::nullopt;
-    const QByteArray block = buffer.mid(4, size);
-    buffer.remove(0, 4 + size);
-    return block;
-}
-
 // Serves one registered box or window: one request per connection, answered before it is
 // carried out, so that a command that opens a dialog here does not leave the other copy waiting.
 class HandleServer : public QLocalServer
@@ -308,6 +284,29 @@ bool WindowRequest(qint64 handle, char op)
 }
 
 } // namespace
+
+QByteArray Sized(const QByteArray &bytes)
+{
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(bytes.size()), frame.data());
+    return frame + bytes;
+}
+
+std::optional<QByteArray> TakeSized(QByteArray &buffer, bool &tooLong)
+{
+    if (buffer.size() < 4)
+        return std::nullopt;
+    const quint32 size = qFromBigEndian<quint32>(buffer.constData());
+    if (size > quint32(LocalWindowRegistry::MaxTextBytes)) {
+        tooLong = true;
+        return std::nullopt;
+    }
+    if (buffer.size() < qsizetype(4 + size))
+        return std::nullopt;
+    const QByteArray block = buffer.mid(4, size);
+    buffer.remove(0, 4 + size);
+    return block;
+}
 
 QString LocalWindowRegistry::socketPath(qint64 handle)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 class QWidget;
@@ -57,6 +59,12 @@ public:
     static QString socketPath(qint64 handle);
     static QString windowSocketPath(qint64 handle);
 };
+
+// The frames requests and answers travel in between copies: a 4-byte big-endian length and that
+// many bytes. TakeSized takes one frame off the front of what has arrived once it is all there;
+// a length over MaxTextBytes sets tooLong and takes nothing.
+QByteArray Sized(const QByteArray &bytes);
+std::optional<QByteArray> TakeSized(QByteArray &buffer, bool &tooLong);
 
 // Replaces the registry and returns the one it replaced.
 std::unique_ptr<WindowRegistry> InstallWindowRegistry(std::unique_ptr<WindowRegistry> registry);

@@ -108,7 +108,10 @@ void InstallShutDown()
     if (installed)
         return;
     installed = true;
-    qApp->installEventFilter(new LoadOrder);
+    // The application owns the filter, so that it goes with the application.
+    auto *order = new LoadOrder;
+    order->setParent(qApp);
+    qApp->installEventFilter(order);
     ShutDownOnSignals();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &ShutDown);
 }

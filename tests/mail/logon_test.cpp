@@ -102,6 +102,19 @@ TEST_F(Logon, AHandWrittenProfilesFileReadsAsTheProfileFunctionsReadIt)
     }
 }
 
+TEST_F(Logon, ASectionWithoutANameIsNoProfile)
+{
+    ASSERT_TRUE(EnsureDirectory(ConfigDirectory()));
+    QFile file(ProfilesPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[ ]\nKind=postoffice\nMailbox=nobody\n[Office]\nMailbox=alice\n");
+    file.close();
+    const QList<MailProfile> profiles = LoadProfiles();
+    ASSERT_EQ(profiles.size(), 1);
+    EXPECT_EQ(profiles[0].name, QStringLiteral("Office"));
+    EXPECT_EQ(DefaultProfileName(), QStringLiteral("Office"));
+}
+
 TEST_F(Logon, ANewSessionAsksForTheProfileAndCancelIs32001)
 {
     addProfile(QStringLiteral("ann"), QStringLiteral("Ann Lee"));

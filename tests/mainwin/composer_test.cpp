@@ -126,13 +126,14 @@ TEST_F(Composer, EveryTickedCaptionStaysWholeInItsPlace)
         SCOPED_TRACE(window->chMsg[i]->text().toStdString());
         QCheckBox *box = window->chMsg[i];
         const QRect place = box->geometry();
+        const QFont own = box->font();
         box->setChecked(true);
         EXPECT_TRUE(box->font().bold());
         EXPECT_LE(box->sizeHint().width(), box->width()) << "bold needs " << box->sizeHint().width();
         EXPECT_EQ(box->geometry(), place) << "the slip's layout does not move";
         box->setChecked(false);
         EXPECT_LE(box->sizeHint().width(), box->width());
-        EXPECT_EQ(box->font().stretch(), QFont::Unstretched) << "unticked, the box has its own font again";
+        EXPECT_EQ(box->font(), own) << "unticked, the box has its own font again";
     }
     window->FillingSlip = false;
 }

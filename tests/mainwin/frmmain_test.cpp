@@ -273,6 +273,8 @@ TEST(MainWindow, ToolbarButtonsDispatchByKey)
     QWidget *help = HelpWindow();
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->findChild<QTextBrowser *>()->source(), QUrl(QStringLiteral("qrc:/help/index.html")));
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_EQ(help->windowIcon().cacheKey(), window->windowIcon().cacheKey()) << "the help window has the program's icon";
     EXPECT_TRUE(window->calls.isEmpty());
     // Unloading the window closes its help.
     window->close();
@@ -825,9 +827,10 @@ TEST(MainWindow, ResizeRulesWithAndWithoutTheStatusBar)
         Settings::shared().SetStatusBar(row.statusBar);
         auto window = ShownWindow();
         const QRect noteBefore = window->tbMsg[7]->geometry();
-        window->resize(TwipsToPixelsX(row.width), TwipsToPixelsY(row.height));
+        window->Move(1500, 750, row.width, row.height);
         QApplication::processEvents();
-        ASSERT_EQ(window->size(), QSize(TwipsToPixelsX(row.width), TwipsToPixelsY(row.height)));
+        ASSERT_EQ(window->Width(), row.width);
+        ASSERT_EQ(window->Height(), row.height);
         EXPECT_EQ(window->tabMessages->geometry(), Twips(60, 3465, row.tabWidth, row.tabHeight));
         EXPECT_EQ(window->lvMsgs->geometry(), Twips(165, 3855, row.listWidth, row.listHeight));
         EXPECT_EQ(window->dblstMessages->geometry(), Twips(165, 3855, row.listWidth, row.listHeight));
@@ -858,8 +861,7 @@ TEST(MainWindow, LeadingNumberReadsLikeTheBasicReader)
 TEST(MainWindowPlacement, DesignedWindowAtTheDesignedPlaceIsStoredAtUnload)
 {
     auto window = ShownWindow();
-    window->move(TwipsToPixelsX(2475), TwipsToPixelsY(1890));
-    window->resize(TwipsToPixelsX(7365), TwipsToPixelsY(6345));
+    window->Move(2475, 1890, 7365, 6345);
     QApplication::processEvents();
     const qint64 handle = window->PokeHandle();
     EXPECT_GT(handle, 0);
@@ -871,32 +873,102 @@ TEST(MainWindowPlacement, DesignedWindowAtTheDesignedPlaceIsStoredAtUnload)
     // The next copy opens where this one closed.
     RecordingMain next;
     EXPECT_EQ(next.pos(), QPoint(TwipsToPixelsX(2475), TwipsToPixelsY(1890)));
-    EXPECT_EQ(next.size(), QSize(TwipsToPixelsX(7365), TwipsToPixelsY(6345)));
+    EXPECT_EQ(QSize(next.Width(), next.Height()), QSize(7365, 6345));
+    next.close();
+    EXPECT_EQ(GetSetting(Prefs, QStringLiteral("Startup")), QStringLiteral(" 2475, 1890, 7365, 6345"));
 }
 
 TEST(MainWindowPlacement, StoredPlacementIsRestored)
 {
     const QSize screen = QApplication::primaryScreen()->geometry().size();
+    const QSize screenTwips(PixelsToTwipsX(screen.width()), PixelsToTwipsY(screen.height()));
+    // A window is never restored smaller than the slip and the status bar: 7365 x 4455.
+    const QSize smallest(7365, 3465 + 300 + 690);
     struct Row {
         const char *stored;
         QPoint pos;
-        QSize size;
+        QSize size;  // outer, in twips
     };
     const Row rows[] = {
-        {" 100, 200, 0, 0", QPoint(TwipsToPixelsX(100), TwipsToPixelsY(200)), screen},
-        {" 1500, 750, 6000, 4500", QPoint(100, 50), QSize(400, 300)},
-        {"-300, -150, 6000, 4500", QPoint(-20, -10), QSize(400, 300)},
-        {" 1499.6, 750.4, 6000, 4500", QPoint(100, 50), QSize(400, 300)},
-        {"garbage", QPoint(0, 0), screen},
-        {" 1500", QPoint(100, 0), screen},
-        {" 1500, 750, -0.4, -0.5", QPoint(100, 50), screen},
+        {" 1500, 750, 9000, 6990", QPoint(100, 50), QSize(9000, 6990)},
+        {" 100, 200, 0, 0", QPoint(TwipsToPixelsX(100), TwipsToPixelsY(200)), screenTwips},
+        {" 1500, 750, 6000, 4500", QPoint(100, 50), QSize(7365, 4500)},
+        {"-300, -150, 9000, 6990", QPoint(-20, -10), QSize(9000, 6990)},
+        {" 1499.6, 750.4, 9000, 6990", QPoint(100, 50), QSize(9000, 6990)},
+        {"garbage", QPoint(0, 0), screenTwips},
+        {" 1500", QPoint(100, 0), screenTwips},
+        {" 1500, 750, -0.4, -0.5", QPoint(100, 50), screenTwips},
+        {" 1500, 750, 7365, 7", QPoint(100, 50), smallest},
+        {" 1500, 750, 1, 1", QPoint(100, 50), smallest},
+        {" 1500, 750, 22, 6345", QPoint(100, 50), QSize(7365, 6345)},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.stored);
         SaveSetting(Prefs, QStringLiteral("Startup"), QLatin1String(row.stored));
         RecordingMain w;
         EXPECT_EQ(w.pos(), row.pos);
-        EXPECT_EQ(w.size(), row.size);
+        EXPECT_EQ(QSize(w.Width(), w.Height()), row.size);
+    }
+}
+
+TEST(MainWindowPlacement, UnusableSizeIsNotStoredAgain)
+{
+    SaveSetting(Prefs, QStringLiteral("Startup"), QStringLiteral(" 1500, 750, 7365, 7"));
+    auto window = ShownWindow();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_GE(window->height(), TwipsToPixelsY(3465 + 300));
+    window->close();
+    EXPECT_EQ(GetSetting(Prefs, QStringLiteral("Startup")), QStringLiteral(" 1500, 750, 7365, 4455"));
+}
+
+TEST(MainWindowPlacement, TitleBarOffEveryScreenIsMovedOntoTheNearest)
+{
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    const QSize outer(TwipsToPixelsX(7365), TwipsToPixelsY(6345));
+    struct Row {
+        const char *stored;
+        QPoint pos;
+    };
+    const Row rows[] = {
+        {" 1500, -450, 7365, 6345", QPoint(100, screen.top())},
+        {" 1500, -6000, 7365, 6345", QPoint(100, screen.top())},
+        {"-12000, 750, 7365, 6345", QPoint(screen.left(), 50)},
+        {" 30000, 750, 7365, 6345", QPoint(screen.right() + 1 - outer.width(), 50)},
+        {" 1500, 30000, 7365, 6345", QPoint(100, screen.bottom() + 1 - outer.height())},
+        {"-30000, -30000, 7365, 6345", screen.topLeft()},
+        // Part of the title bar on the screen is enough to drag the window by.
+        {"-7000, -150, 7365, 6345", QPoint(TwipsToPixelsX(-7000), -10)},
+        {" 11900, 8900, 7365, 6345", QPoint(TwipsToPixelsX(11900), TwipsToPixelsY(8900))},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.stored);
+        SaveSetting(Prefs, QStringLiteral("Startup"), QLatin1String(row.stored));
+        RecordingMain w;
+        EXPECT_EQ(w.pos(), row.pos);
+        EXPECT_EQ(QSize(w.Width(), w.Height()), QSize(7365, 6345));
+    }
+}
+
+// Two screens: "left" 0,0 800x600 and "right" 800,200 1024x768 (CTest's twoscreens run).
+TEST(TwoScreens, TitleBarOffBothScreensIsMovedOntoTheNearer)
+{
+    if (QApplication::screens().size() < 2)
+        GTEST_SKIP() << "runs on the two screens of twoscreens.json";
+    struct Row {
+        const char *stored;
+        QPoint pos;
+    };
+    const Row rows[] = {
+        {" 30000, 750, 7365, 6345", QPoint(800 + 1024 - 491, 200)},  // far right: onto the right screen
+        {" 13500, 750, 7365, 6345", QPoint(800 - 491, 50)},          // above the right one, nearer the left
+        {" 1500, 10500, 7365, 6345", QPoint(100, 600 - 423)},        // below the left one
+        {" 22500, 4500, 7365, 6345", QPoint(1500, 300)},             // on the right screen: stays
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.stored);
+        SaveSetting(Prefs, QStringLiteral("Startup"), QLatin1String(row.stored));
+        RecordingMain w;
+        EXPECT_EQ(w.pos(), row.pos);
     }
 }
 
@@ -905,8 +977,8 @@ TEST(MainWindowPlacement, PlacementThatCannotBeUsedCentresTheWindow)
     SaveSetting(Prefs, QStringLiteral("Startup"), QString());
     RecordingMain centred;
     const QPoint centre = centred.pos();
-    const QSize designed(TwipsToPixelsX(7365), TwipsToPixelsY(6345));
-    EXPECT_EQ(centred.size(), designed);
+    const QSize designed(7365, 6345);
+    EXPECT_EQ(QSize(centred.Width(), centred.Height()), designed);
     EXPECT_NE(centre, QPoint(TwipsToPixelsX(2475), TwipsToPixelsY(1890)));
     const char *rows[] = {" 40000, 100, 6000, 4500", " 100, -32769, 6000, 4500", " 100, 100, 99999, 4500",
                           " 100, 100, -6000, 4500", " 1e300, 0, 0, 0"};
@@ -915,7 +987,7 @@ TEST(MainWindowPlacement, PlacementThatCannotBeUsedCentresTheWindow)
         SaveSetting(Prefs, QStringLiteral("Startup"), QLatin1String(stored));
         RecordingMain w;
         EXPECT_EQ(w.pos(), centre);
-        EXPECT_EQ(w.size(), designed);
+        EXPECT_EQ(QSize(w.Width(), w.Height()), designed);
     }
 }
 

@@ -1,7 +1,8 @@
-// Renders the main window, a composed and an opened slip, the About box, the new-message
-// pop-up, the preferences, the data options, the recipient pick list, the directory chooser and
-// the print dialog to PNG files, and the printed slip and pending list to PDF files, so that
-// anyone can look at them without a display: shot <folder>.
+// Renders the main window (a new slip, a message, the receipt view, a wide window), a composed
+// and an opened slip, the About box, the new-message pop-up, the preferences, the data options,
+// the recipient pick list, the directory chooser and the print dialog to PNG files, and the
+// printed slip and pending list to PDF files, so that anyone can look at them without a
+// display: shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -11,9 +12,12 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <memory>
 
 #include "data/frmdataoptions.h"
 #include "mainwin/frmabout.h"
@@ -24,6 +28,7 @@
 #include "mail/messages.h"
 #include "mail/modmail.h"
 #include "phonemsg/notetext.h"
+#include "platform/messagebox.h"
 #include "platform/printer.h"
 #include "settings/frmpreferences.h"
 #include "settings/settings.h"
@@ -36,6 +41,22 @@
 #include "tools/getdir2.h"
 
 namespace {
+
+// No one is there to answer a box: each is said on standard output and answered yes (the log
+// view, for one, offers to make the log file it shows).
+class SayingBoxes : public MessageBoxService
+{
+public:
+    int msgBox(const QString &text, int, const QString &title) override
+    {
+        std::printf("box \"%s\": %s\n", qPrintable(title), qPrintable(text));
+        return MsgBoxAnswer::Yes;
+    }
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &defaultText) override
+    {
+        return defaultText;
+    }
+};
 
 // A main window with a few messages, so that the list icons and the panels show.
 class ShotWindow : public frmMain
@@ -215,8 +236,8 @@ int main(int argc, char **argv)
     std::printf("screen %s, %.0f dpi\n", qPrintable(QApplication::primaryScreen()->name()),
                 QApplication::primaryScreen()->logicalDotsPerInchX());
 
+    InstallMessageBoxService(std::make_unique<SayingBoxes>());
     ShotWindow window;
-    window.move(165, 126);
     window.show();
     struct Row {
         const char *key, *name, *phone, *date;
@@ -260,10 +281,20 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     ok = Save(&window, folder + QStringLiteral("/main-filled.png")) && ok;
 
+    // The receipt view: a logged message with the Ignore button in the receipt status's place.
+    window.SelectTab(QStringLiteral("ReceiptRequested"));
+    window.SetSlipText(3, QStringLiteral("Pat Quinn"));
+    window.SetSlipText(4, QStringLiteral("Ann Lee"));
+    window.chkReturnReceipt->setChecked(true);
+    window.lblReceiptStatus->hide();
+    window.cmdIgnore->show();
+    QApplication::processEvents();
+    ok = Save(&window, folder + QStringLiteral("/main-receipt.png")) && ok;
+    window.SelectTab(QStringLiteral("Pending"));
+
     window.resize(800, 560);
     QApplication::processEvents();
     ok = Save(&window, folder + QStringLiteral("/main-wide.png")) && ok;
-    window.resize(491, 423);
 
     frmAbout about(&window);
     about.show();

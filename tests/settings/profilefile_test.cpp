@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "platform/paths.h"
+#include "platform/profilefile.h"
 #include "qtprint.h"
 #include "settings/privateprofile.h"
 #include "settings/settings.h"
@@ -117,6 +118,30 @@ TEST(ProfileFile, TextsComeBackAsTheProgramStoredThem)
         EXPECT_EQ(settings.MessageLog(), text) << qPrintable(text);
         ASSERT_TRUE(SaveSetting(QStringLiteral("Preferences"), QStringLiteral("Startup"), text));
         EXPECT_EQ(GetSetting(QStringLiteral("Preferences"), QStringLiteral("Startup")), text) << qPrintable(text);
+    }
+}
+
+TEST(ProfileFile, NamesReadBackAsWrittenWhateverBlanksSurroundThem)
+{
+    const QString path = ConfigDirectory() + QStringLiteral("/names.ini");
+    const struct {
+        const char *section, *key;
+        bool sameAsBare;  // blanks do not count: the bare names find the value too
+    } rows[] = {
+        {" Preferences", "Startup", true},  {"Preferences", " Startup", true},
+        {"Preferences\t", "Startup ", true}, {"Preferences", "Startup\f", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        writeBytes(path, "[Preferences]\r\nChimes=True\r\n");
+        ProfileFile file(path);
+        const QString section = QString::fromLatin1(row.section);
+        const QString key = QString::fromLatin1(row.key);
+        ASSERT_TRUE(file.write(section, key, QStringLiteral("x")));
+        EXPECT_EQ(file.read(section, key), QStringLiteral("x"));
+        EXPECT_EQ(file.read(QStringLiteral("Preferences"), QStringLiteral("Startup")),
+                  row.sameAsBare ? std::optional<QString>(QStringLiteral("x")) : std::nullopt);
+        EXPECT_EQ(bytesOf(path).count("[Preferences]"), 1) << bytesOf(path).toStdString();
     }
 }
 

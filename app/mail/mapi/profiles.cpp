@@ -33,7 +33,8 @@ QList<MailProfile> ReadSections()
             const int close = line.indexOf(QLatin1Char(']'));
             const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
             const QString folded = name.toLower();
-            if (seen.contains(folded)) {
+            // A section without a name is no profile: nothing could name it as the default.
+            if (name.isEmpty() || seen.contains(folded)) {
                 current = nullptr;
                 continue;
             }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <sys/types.h>
+
+// A private X server (Xvfb) for this test process, with the openbox window manager or without
+// a window manager; DISPLAY names it while the session lasts.
+class XSession
+{
+public:
+    explicit XSession(bool windowManager);
+    ~XSession();
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    bool isValid() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+
+private:
+    bool startServer();
+    bool startWindowManager();
+
+    pid_t m_server = -1;
+    pid_t m_manager = -1;
+    QString m_display;
+    QString m_error;
+};
+
+// True when this process's X server has a window manager (RINGWELL_TEST_WM=openbox).
+bool WindowManagerRunning();
+
+// What the X server knows of a shown window, through the application's own connection.
+QStringList WindowAtoms(const QWidget *window, const char *property);
+bool Viewable(const QWidget *window);
+// Asks the window manager to minimise the window, as its title bar's button does.
+void RequestMinimise(const QWidget *window);
