@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -16,6 +15,7 @@
 
 #include "data/moddata.h"
 #include "data/moddatalog.h"
+#include "platform/formstyle.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "settings/settings.h"
@@ -26,14 +26,6 @@ namespace {
 // Designed layout, in twips: the dialog's client area and the place of both pages.
 constexpr int FormWidth = 6000, FormHeight = 3675;
 constexpr int PageLeft = 330, PageTop = 570, PageWidth = 5415, PageHeight = 2445;
-
-template <typename Control>
-Control *Place(Control *control, const char *name, int left, int top, int width, int height)
-{
-    control->setObjectName(QLatin1String(name));
-    SetGeometryTwips(control, left, top, width, height);
-    return control;
-}
 
 QLabel *WrappedLabel(QWidget *page, const char *name, int left, int top, int width, int height)
 {
@@ -82,19 +74,13 @@ public:
 } // namespace
 
 frmDataOptions::frmDataOptions(QWidget *mainWindow, std::function<void()> rebindLogView)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                              | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(mainWindow, FixedDialogFlags(true))
     , m_rebindLogView(std::move(rebindLogView))
 {
     setObjectName(QStringLiteral("frmDataOptions"));
     setWindowTitle(QStringLiteral("Caller Search Options"));
-    QFont controlFont = QApplication::font();
-    controlFont.setPointSizeF(8.25);
-    // Set outright, so that the controls do not take the form's bold.
-    controlFont.setBold(false);
-    QFont formFont = controlFont;
-    formFont.setBold(true);
-    setFont(formFont);
+    const QFont controlFont = DesignFont(8.25);
+    setFont(DesignFont(8.25, true));
 
     TabStrip1 = Place(new QTabWidget(this), "TabStrip1", 120, 60, 5715, 3045);
     TabStrip1->setFont(controlFont);

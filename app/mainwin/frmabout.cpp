@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "mainwin/imagelist.h"
+#include "platform/formstyle.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "platform/versioninfo.h"
@@ -18,7 +19,7 @@ QString frmAbout::VersionLine(int major, int minor, int revision)
 }
 
 frmAbout::frmAbout(QWidget *mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(mainWindow, FixedDialogFlags(false))
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(AppTitle());

@@ -28,6 +28,7 @@
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
 #include "text/modtext.h"
+#include "platform/formstyle.h"
 #include "platform/captionfit.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
@@ -104,14 +105,6 @@ void PlaceCaption(QWidget *control, int left, int top, int width, int height, co
     FitCaption(control, font);
 }
 
-QFont PointFont(const QFont &base, qreal points, bool bold)
-{
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace
 
 frmMain::frmMain(QWidget *parent)
@@ -124,7 +117,7 @@ frmMain::frmMain(QWidget *parent)
     for (int size : {16, 24, 32, 48, 64})
         programIcon.addPixmap(ImageList::Render(QStringLiteral(":/pictures/ringwell.svg"), QSize(size, size)));
     setWindowIcon(programIcon);
-    setFont(PointFont(QApplication::font(), 8.25, false));
+    setFont(DesignFont(8.25));
     // The window may be made as small as the user likes; the controls keep their places.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
@@ -203,7 +196,7 @@ void frmMain::buildSlip(QWidget *client)
     SetGeometryTwips(imgBorder, 45, 420, 300, 3015);
     SetBorderPicture(1);
 
-    const QFont boxFont = PointFont(font(), 9.75, true);
+    const QFont boxFont = DesignFont(9.75, true);
     struct BoxRow {
         int index, left, top, width, height;
     };
@@ -288,7 +281,7 @@ void frmMain::buildSlip(QWidget *client)
     QPalette darkBlue = Label2->palette();
     darkBlue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
     Label2->setPalette(darkBlue);
-    PlaceCaption(Label2, 5760, 450, 1200, 255, PointFont(font(), 8.25, true));
+    PlaceCaption(Label2, 5760, 450, 1200, 255, DesignFont(8.25, true));
 
     cbForward = new QPushButton(QStringLiteral("Forward..."), client);
     cbForward->setObjectName(QStringLiteral("cbForward"));

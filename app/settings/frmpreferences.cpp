@@ -1,7 +1,6 @@
 #include "settings/frmpreferences.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -15,6 +14,7 @@
 #include <optional>
 
 #include "phonemsg/notetext.h"
+#include "platform/formstyle.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/sound.h"
@@ -64,14 +64,6 @@ constexpr SwitchRow switchRows[] = {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-template <typename Control>
-Control *Place(Control *control, const char *name, int left, int top, int width, int height)
-{
-    control->setObjectName(QLatin1String(name));
-    SetGeometryTwips(control, left, top, width, height);
-    return control;
-}
-
 // A caption beside a box, centred on the box's height; or lines of text from the top, wrapped.
 QLabel *AddLabel(QWidget *page, const char *name, const QString &caption, int left, int top, int width, int height,
                  bool wrapped = false)
@@ -103,15 +95,12 @@ std::optional<int> MinutesFrom(const QString &text)
 } // namespace
 
 frmPreferences::frmPreferences(QWidget *mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                              | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(mainWindow, FixedDialogFlags(true))
 {
     InitPreferencesResources();
     setObjectName(QStringLiteral("frmPreferences"));
     setWindowTitle(AppTitle());
-    QFont designFont = QApplication::font();
-    designFont.setPointSizeF(8.25);
-    setFont(designFont);
+    setFont(DesignFont(8.25));
     // Only the main window waits for the dialog: the manual it opens stays readable.
     setWindowModality(Qt::WindowModal);
 

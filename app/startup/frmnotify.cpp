@@ -1,10 +1,10 @@
 #include "startup/frmnotify.h"
 
-#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/formstyle.h"
 #include "platform/twips.h"
 #include "text/modtext.h"
 
@@ -22,9 +22,7 @@ frmNotify::frmNotify(const QIcon &icon, std::function<void()> goToRingwell)
     setObjectName(QStringLiteral("frmNotify"));
     setWindowTitle(Caption());
     setWindowIcon(icon);
-    QFont designFont = QApplication::font();
-    designFont.setPointSizeF(8.25);
-    setFont(designFont);
+    setFont(DesignFont(8.25));
     setFixedSize(TwipsToPixelsX(Width, this), TwipsToPixelsY(Height, this));
 
     Image1 = new QLabel(this);
@@ -34,9 +32,7 @@ frmNotify::frmNotify(const QIcon &icon, std::function<void()> goToRingwell)
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    QFont alertFont = designFont;
-    alertFont.setPointSizeF(9.75);
-    Label1->setFont(alertFont);
+    Label1->setFont(DesignFont(9.75));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetGeometryTwips(Label1, 960, 240, Width - 960 - 240, 600);

@@ -7,6 +7,7 @@
 #include <QShortcut>
 
 #include "mainwin/imagelist.h"
+#include "platform/formstyle.h"
 #include "platform/twips.h"
 #include "startup/modstartup.h"
 #include "startup/shutdown.h"
@@ -22,10 +23,7 @@ frmStubNotifier::frmStubNotifier(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmStubNotifier"));
     setWindowTitle(NotifierCaption());
-    QFont bold = font();
-    bold.setPointSizeF(8.25);
-    bold.setBold(true);
-    setFont(bold);
+    setFont(DesignFont(8.25, true));
     setFixedSize(TwipsToPixelsX(Width, this), TwipsToPixelsY(Height, this));
 
     auto *frame = new QLabel(this);

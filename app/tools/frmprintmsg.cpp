@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "platform/formstyle.h"
 #include "platform/printer.h"
 #include "platform/twips.h"
 #include "text/modtext.h"
@@ -25,14 +26,6 @@ namespace {
 
 // Designed layout, in twips: the dialog's client area.
 constexpr int FormWidth = 5805, FormHeight = 1425;
-
-template <typename Control>
-Control *Place(Control *control, const char *name, int left, int top, int width, int height)
-{
-    control->setObjectName(QLatin1String(name));
-    SetGeometryTwips(control, left, top, width, height);
-    return control;
-}
 
 QString LineText(const QWidget *box)
 {
@@ -48,7 +41,7 @@ frmPrintMsg::frmPrintMsg(QWidget *mainWindow, const SlipControls &slip)
 {
     setObjectName(QStringLiteral("frmPrintMsg"));
     setWindowTitle(QStringLiteral("Print Message"));
-    SetFormFont(this);
+    setFont(DesignFont(8.25));
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);

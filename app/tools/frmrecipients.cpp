@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "platform/formstyle.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "settings/settings.h"
@@ -28,7 +29,7 @@ frmRecipients::frmRecipients(QWidget *mainWindow, AddressBookPicker PickFromAddr
 {
     setObjectName(QStringLiteral("frmRecipients"));
     setWindowTitle(QStringLiteral("Recipient List"));
-    SetFormFont(this);
+    setFont(DesignFont(8.25));
     setFixedSize(TwipsToPixelsX(FormWidth, this), TwipsToPixelsY(FormHeight, this));
 
     Label2 = new QLabel(QStringLiteral("Enter Names of Mail Recipients for Pick List"), this);

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "platform/formstyle.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "text/modtext.h"
@@ -22,7 +23,7 @@ GetDir::GetDir(QWidget *owner)
 {
     setObjectName(QStringLiteral("GetDir"));
     setWindowTitle(QStringLiteral("Select Directory"));
-    SetFormFont(this);
+    setFont(DesignFont(8.25));
     setFixedSize(TwipsToPixelsX(FormWidth, this), TwipsToPixelsY(FormHeight, this));
 
     Label1 = new QLabel(QStringLiteral("Select a Directory"), this);

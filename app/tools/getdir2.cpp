@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/formstyle.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "text/modtext.h"
@@ -24,7 +25,7 @@ GetDir2::GetDir2(GetDir *chooser)
 {
     setObjectName(QStringLiteral("GetDir2"));
     setWindowTitle(QStringLiteral("Create Directory"));
-    SetFormFont(this);
+    setFont(DesignFont(8.25));
     setFixedSize(TwipsToPixelsX(FormWidth, this), TwipsToPixelsY(FormHeight, this));
 
     Label1 = new QLabel(QStringLiteral("Current Directory:"), this);

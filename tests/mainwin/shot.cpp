@@ -280,6 +280,8 @@ int main(int argc, char **argv)
     window.chkReturnReceipt->setChecked(true);
     QApplication::processEvents();
     ok = Save(&window, folder + QStringLiteral("/main-filled.png")) && ok;
+    // Printed while the slip is filled: a change of tab empties it.
+    ok = ShootPrintout(window, folder) && ok;
 
     // The receipt view: a logged message with the Ignore button in the receipt status's place.
     window.SelectTab(QStringLiteral("ReceiptRequested"));
@@ -335,7 +337,6 @@ int main(int argc, char **argv)
     dataOptions.close();
     ok = ShootRecipients(&window, folder) && ok;
     ok = ShootChooser(&window, folder) && ok;
-    ok = ShootPrintout(window, folder) && ok;
     ok = ShootPendingPrintout(folder) && ok;
     ok = ShootSlips(window, folder) && ok;
     window.close();
