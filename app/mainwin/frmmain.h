@@ -127,8 +127,8 @@ public:
     // Shows picture 1 or 2 of the border strips.
     void SetBorderPicture(int index);
 
-    // Commands that other parts of the program carry out. Each is one place to fill in; until
-    // then it does nothing.
+    // Commands that the toolbar, the menus, the lists and the poke box reach. Each lives in the
+    // file of its role (frmmain<role>.cpp) or hands over to its subsystem (frmmaincommands.cpp).
     virtual void ComposeMessage();
     virtual void SendSlip();
     virtual void pSave();

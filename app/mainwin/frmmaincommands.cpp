@@ -1,5 +1,5 @@
-// The main window's commands that other parts of the program carry out, one place each.
-// Until a part is in, its command does nothing.
+// The main window's commands that other rooms of the program carry out: each hands the slip's
+// controls to the procedure of its subsystem, one place each.
 #include <QApplication>
 #include <QLineEdit>
 
