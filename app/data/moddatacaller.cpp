@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "data/jet/dbengine.h"
+#include "data/jet/generalorder.h"
 #include "data/jet/jeterror.h"
 #include "data/moddata.h"
 #include "platform/messagebox.h"
@@ -59,6 +60,28 @@ void EmptyFilledBoxes(const CallerBoxes &slip)
     slip.company->clear();
     slip.phone->clear();
     Caller().CallerFilled = false;
+}
+
+// Makes the first caller in index order whose name begins with the typed text the current one,
+// case ignored but not accents; false when none does. The index puts a name with an accent after
+// the plain names of the same letters ("Asa Adams" before "Åsa Berg"), so the search moves on
+// from the seek over the names that share the typed text's letters.
+bool SeekCompletion(Recordset &table, const QString &typed)
+{
+    table.Seek(QStringLiteral(">="), typed);
+    if (table.NoMatch())
+        return false;
+    const QString upperTyped = typed.toUpper();
+    for (;;) {
+        const QString name = table.Value(Name).toString();
+        if (name.toUpper().startsWith(upperTyped))
+            return true;
+        if (!BeginsWithBaseLetters(name, typed))
+            return false;
+        table.MoveNext();
+        if (table.Eof())
+            return false;
+    }
 }
 
 // Begins an add or an edit, as often as the user chooses Retry after an engine error.
@@ -139,23 +162,20 @@ bool SearchCaller(const CallerBoxes &slip)
     bool filled = false;
     try {
         const QString typed = slip.caller->text();
-        data.CallerTable.Seek(QStringLiteral(">="), typed);
-        if (data.CallerTable.NoMatch()) {
-            EmptyFilledBoxes(slip);
-        } else {
+        if (SeekCompletion(data.CallerTable, typed)) {
             const QString name = data.CallerTable.Value(Name).toString();
-            if (name.toUpper().startsWith(typed.toUpper())) {
-                data.CallerFilled = true;
-                // The stored capitalization replaces the typed one; setting the box runs this
-                // search once more on the whole name, which changes nothing further.
-                slip.caller->setText(name);
-                slip.caller->setSelection(int(typed.size()), int(name.size() - typed.size()));
-                slip.company->setText(data.CallerTable.Value(Company).toString());
-                slip.phone->setText(data.CallerTable.Value(Phone).toString());
-                filled = true;
-            } else {
-                EmptyFilledBoxes(slip);
-            }
+            const QString company = data.CallerTable.Value(Company).toString();
+            const QString phone = data.CallerTable.Value(Phone).toString();
+            data.CallerFilled = true;
+            // The stored capitalization replaces the typed one; setting the box runs this
+            // search once more on the whole name, which changes nothing further.
+            slip.caller->setText(name);
+            slip.caller->setSelection(int(typed.size()), int(name.size() - typed.size()));
+            slip.company->setText(company);
+            slip.phone->setText(phone);
+            filled = true;
+        } else {
+            EmptyFilledBoxes(slip);
         }
     } catch (const JetError &error) {
         MsgBox(error.description(), MsgBoxStyle::OkOnly, AppTitle());

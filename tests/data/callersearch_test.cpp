@@ -2,6 +2,8 @@
 // and fill, and saving a caller, with the boxes the user is shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -241,6 +243,62 @@ TEST_F(CallerSearchTest, OpeningAgainWhileOpenReplacesTheHandles)
     EXPECT_TRUE(boxes.boxes().asked.empty());
     type(QStringLiteral("joh"));
     EXPECT_EQ(slip.caller.text(), "John Smith");
+}
+
+// The index puts a name with an accent after the plain names of the same letters, so the first
+// name at or after the typed text need not be the first that begins with it.
+TEST(CallerSearchOrder, CompletesTheFirstNameThatBeginsWithTheTypedAccents)
+{
+    auto names = [](std::initializer_list<const char *> list) {
+        std::vector<StoredCaller> callers;
+        for (const char *name : list)
+            callers.push_back({QString::fromUtf8(name), QStringLiteral("Co"), QStringLiteral("555")});
+        return callers;
+    };
+    std::vector<StoredCaller> manyPlain;
+    for (int i = 0; i < 500; ++i)
+        manyPlain.push_back({QStringLiteral("Asa %1").arg(i, 3, 10, QLatin1Char('0')), QString(), QString()});
+    manyPlain.push_back({QString::fromUtf8("Åsa Zorn"), QStringLiteral("Zorn AB"), QString()});
+    manyPlain.push_back({QStringLiteral("Asb"), QString(), QString()});
+
+    struct Row {
+        const char *shows;
+        std::vector<StoredCaller> callers;
+        const char *typed;
+        const char *completed;   // null: nothing completes
+    };
+    const Row rows[] = {
+        {"an accented first letter passes the plain name before it", names({"Asa Adams", "Åsa Berg"}), "åsa",
+         "Åsa Berg"},
+        {"an accent further on", names({"Lee John", "Lee Jörg", "Lee Jorge"}), "Lee Jö", "Lee Jörg"},
+        {"the plain prefix still finds the plain name first", names({"Asa Adams", "Åsa Berg"}), "asa", "Asa Adams"},
+        {"capitals of an accented letter", names({"Asa Adams", "Åsa Berg"}), "ÅSA", "Åsa Berg"},
+        {"many plain names before the accented one", manyPlain, "åsa", "Åsa Zorn"},
+        {"no name with the accent among the plain ones", names({"Asa Adams", "Asb", "Åsc"}), "åsa", nullptr},
+        {"the walk ends at the last name", names({"Asa Adams", "Asa Berg"}), "åsa", nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.shows);
+        DataFolder folder;
+        ASSERT_TRUE(MakeCallerFile(folder.file(QStringLiteral("rgwell.mdb")), row.callers));
+        Settings::shared().SetCallerEnabled(true);
+        ScriptedBoxesScope boxes;
+        OpenCallerDatabase();
+        ASSERT_TRUE(CallerDbOpen());
+        Slip slip;
+        const QString typed = QString::fromUtf8(row.typed);
+        EXPECT_EQ(slip.type(typed), row.completed != nullptr);
+        EXPECT_EQ(slip.caller.text(), row.completed ? QString::fromUtf8(row.completed) : typed);
+        if (row.completed) {
+            const auto stored = std::find_if(row.callers.begin(), row.callers.end(),
+                                             [&](const StoredCaller &c) { return c.name == slip.caller.text(); });
+            ASSERT_NE(stored, row.callers.end());
+            EXPECT_EQ(slip.company.text(), stored->company) << "the fill is the completed caller's";
+            EXPECT_EQ(slip.caller.selectedText(), slip.caller.text().mid(typed.size()));
+        }
+        EXPECT_TRUE(boxes.boxes().asked.empty());
+        CloseCallerDatabase();
+    }
 }
 
 // A file that cannot be used gives its box, switches caller search off and keeps the file's name.

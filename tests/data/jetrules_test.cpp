@@ -150,6 +150,36 @@ TEST_F(CallerFile, SeeksInTheGeneralOrderIgnoringCase)
     }
 }
 
+TEST_F(CallerFile, MovesOnInIndexOrderFromASeek)
+{
+    callers.Seek(QStringLiteral(">="), QStringLiteral("a"));
+    QStringList walked = {callers.Value(Name).toString()};
+    for (callers.MoveNext(); !callers.Eof(); callers.MoveNext()) {
+        walked << callers.Value(Name).toString();
+        if (walked.size() == 3) {
+            // A write in the middle of the walk: the next move goes on from the edited record.
+            callers.Edit();
+            callers.SetValue(Phone, QStringLiteral("555-0000"));
+            callers.Update();
+        }
+    }
+    EXPECT_EQ(walked, QStringList({QString::fromUtf8("Åsa Berg"), QStringLiteral("John Smith"), QStringLiteral("Jones"),
+                                   QStringLiteral("Karen Lee"), QString::fromUtf8("Ölund"), QStringLiteral("Zeta")}));
+    EXPECT_EQ(ErrorOf([&] { callers.Value(Name); }), JetErrorNumber::NoCurrentRecord) << "past the last there is no current record";
+    EXPECT_EQ(ErrorOf([&] { callers.MoveNext(); }), JetErrorNumber::NoCurrentRecord);
+
+    // A new seek ends the old walk and starts where it lands.
+    callers.Seek(QStringLiteral(">="), QStringLiteral("k"));
+    EXPECT_FALSE(callers.Eof());
+    callers.MoveNext();
+    EXPECT_EQ(callers.Value(Name).toString(), QString::fromUtf8("Ölund"));
+    callers.Seek(QStringLiteral(">="), QStringLiteral("jon"));
+    callers.MoveNext();
+    EXPECT_EQ(callers.Value(Name).toString(), QStringLiteral("Karen Lee"));
+    callers.Seek(QStringLiteral(">="), QStringLiteral("zz"));
+    EXPECT_EQ(ErrorOf([&] { callers.MoveNext(); }), JetErrorNumber::NoCurrentRecord) << "a seek that found nothing";
+}
+
 TEST_F(CallerFile, AnEditKeepsTheStoredNameAndUpdatesInPlace)
 {
     callers.Seek(QStringLiteral("="), QStringLiteral("JOHN SMITH"));

@@ -411,6 +411,11 @@ qint64 Statement::integerColumn(int index) const
     return sqlite3_column_int64(m_statement, index);
 }
 
+bool Statement::busy() const
+{
+    return sqlite3_stmt_busy(m_statement) != 0;
+}
+
 void Statement::reset()
 {
     sqlite3_reset(m_statement);

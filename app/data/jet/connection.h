@@ -70,6 +70,8 @@ public:
     bool step();
     QVariant column(int index) const;   // 0-based
     qint64 integerColumn(int index) const;
+    // Whether a run has begun and neither reached its end nor been reset.
+    bool busy() const;
     // Ends the run so that no read stays open.
     void reset();
 

@@ -155,6 +155,19 @@ int GeneralCompare(QStringView left, QStringView right)
     return Sign(FoldedLetters(left).compare(FoldedLetters(right)));
 }
 
+bool BeginsWithBaseLetters(QStringView text, QStringView prefix)
+{
+    BaseLetters t(text);
+    BaseLetters p(prefix);
+    for (;;) {
+        const int letter = p.next();
+        if (letter < 0)
+            return true;
+        if (t.next() != letter)
+            return false;
+    }
+}
+
 bool RegisterGeneralOrder(sqlite3 *handle)
 {
     if (sqlite3_create_collation_v2(handle, GeneralCollation, SQLITE_UTF16_ALIGNED, nullptr,

@@ -9,5 +9,10 @@ struct sqlite3;
 // machines or library versions.
 int GeneralCompare(QStringView left, QStringView right);
 
+// Whether the text's base letters begin with the prefix's, whatever the case and accents of
+// either. Such texts sort next to one another: walking an index on from a seek for the prefix,
+// the first text that does not ends them.
+bool BeginsWithBaseLetters(QStringView text, QStringView prefix);
+
 // Makes the order and the engine's text functions known to one connection.
 bool RegisterGeneralOrder(sqlite3 *handle);

@@ -129,6 +129,13 @@ struct Recordset::Data {
     int currentIndex = -1;
     std::map<QString, std::unique_ptr<Statement>> seekQueries;   // by comparison, for the current index
     std::unique_ptr<Statement> byRow;
+    // The records after one in the current index's order, from a key (walks[0]) or from no
+    // value (walks[1]). A walk runs on from one MoveNext to the next, one step a record; any
+    // other move, a write or freeing the locks ends it, and the next MoveNext starts anew from
+    // the current record.
+    std::unique_ptr<Statement> walks[2];
+    Statement *walking = nullptr;             // the walk at the current record, if any
+    bool eof = false;
     qint64 currentRow = 0;
     QVariantList current;                     // stored values of the current record
     Mode mode = Mode::None;
@@ -147,6 +154,7 @@ struct Recordset::Data {
             return;
         open = false;
         seekQueries.clear();
+        dropWalks();
         byRow.reset();
         connection->closers.erase(&closer);
         connection.reset();
@@ -208,6 +216,34 @@ struct Recordset::Data {
             *connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 %4 ? ORDER BY %3%5, rowid%5 LIMIT 1")
                              .arg(columnList(), QuotedName(table), key, comparison, direction));
         return *(seekQueries[comparison] = std::move(query));
+    }
+
+    Statement &walkQuery(bool fromNoValue)
+    {
+        std::unique_ptr<Statement> &walk = walks[fromNoValue];
+        if (walk)
+            return *walk;
+        const QString key = QuotedName(fields[indexes[currentIndex].field].name);
+        // A record without a value sorts before every value, after those with a lower row.
+        const QString after = fromNoValue ? QStringLiteral("(%1 IS NULL AND rowid > ?2) OR %1 IS NOT NULL").arg(key)
+                                          : QStringLiteral("(%1, rowid) > (?1, ?2)").arg(key);
+        walk = std::make_unique<Statement>(*connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY %4, rowid")
+                                                            .arg(columnList(), QuotedName(table), after, key));
+        return *walk;
+    }
+
+    void endWalk()
+    {
+        if (walking)
+            walking->reset();
+        walking = nullptr;
+    }
+
+    void dropWalks()
+    {
+        walking = nullptr;
+        walks[0].reset();
+        walks[1].reset();
     }
 };
 
@@ -288,6 +324,7 @@ void Recordset::SetIndex(const QString &name)
             if (i != data.currentIndex) {
                 data.currentIndex = i;
                 data.seekQueries.clear();
+                data.dropWalks();
             }
             return;
         }
@@ -301,9 +338,11 @@ void Recordset::Seek(const QString &comparison, const QVariant &key)
     if (data.currentIndex < 0)
         throw JetError(JetErrorNumber::NoCurrentIndex);
     data.mode = Mode::None;
+    data.endWalk();
     Statement &query = data.seekQuery(comparison);
     query.bind(1, SeekKey(data.fields[data.indexes[data.currentIndex].field], key));
     data.noMatch = !query.step();
+    data.eof = false;
     if (data.noMatch)
         data.currentRow = 0;
     else
@@ -314,6 +353,36 @@ void Recordset::Seek(const QString &comparison, const QVariant &key)
 bool Recordset::NoMatch() const
 {
     return data().noMatch;
+}
+
+void Recordset::MoveNext()
+{
+    Data &data = this->data();
+    if (data.currentIndex < 0)
+        throw JetError(JetErrorNumber::NoCurrentIndex);
+    if (data.currentRow == 0)
+        throw JetError(JetErrorNumber::NoCurrentRecord);
+    data.mode = Mode::None;
+    if (!data.walking || !data.walking->busy()) {
+        data.endWalk();
+        const QVariant &key = data.current[data.indexes[data.currentIndex].field];
+        Statement &walk = data.walkQuery(key.isNull());
+        walk.bind(1, key);
+        walk.bind(2, data.currentRow);
+        data.walking = &walk;
+    }
+    if (data.walking->step()) {
+        data.takeRecord(*data.walking);
+    } else {
+        data.endWalk();
+        data.currentRow = 0;
+        data.eof = true;
+    }
+}
+
+bool Recordset::Eof() const
+{
+    return data().eof;
 }
 
 void Recordset::AddNew()
@@ -346,6 +415,8 @@ void Recordset::Update()
     Data &data = this->data();
     if (data.mode == Mode::None)
         throw JetError(JetErrorNumber::UpdateWithoutAddNew);
+    // A write waits to be committed until every read of the file has ended.
+    data.endWalk();
     QStringList names;
     QVariantList values;
     for (int i = 0; i < data.fields.size(); ++i) {
@@ -415,8 +486,10 @@ void Recordset::SetBookmark(const Bookmark &bookmark)
     if (!bookmark.isValid())
         throw JetError(JetErrorNumber::InvalidBookmark);
     data.mode = Mode::None;
+    data.endWalk();
     data.loadRow(bookmark.row);
     data.noMatch = false;
+    data.eof = false;
 }
 
 QVariant Recordset::Value(const QString &field) const

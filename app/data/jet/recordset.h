@@ -27,6 +27,11 @@ public:
     // "<") with the key the current one; NoMatch tells whether there was none.
     void Seek(const QString &comparison, const QVariant &key);
     bool NoMatch() const;
+    // Makes the next record in the order of the current index the current one; past the last
+    // there is no current record and Eof tells so.
+    void MoveNext();
+    // The engine's EOF, a name the C library keeps for itself.
+    bool Eof() const;
 
     void AddNew();
     void Edit();
