@@ -8,6 +8,7 @@
 #include "mail/imap/smtpsubmission.h"
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mimemessage.h"
+#include "mailusercopy.h"
 #include "mailworld.h"
 #include "phonemsg/notetext.h"
 #include "qtprint.h"
@@ -19,21 +20,12 @@ const QString Phone = QString::fromUtf16(PhoneMessageClass);
 class ImapServer : public PostOfficeFixture
 {
 protected:
-    // A new account with an imap profile of its own name; gives the profile and password.
-    std::pair<QString, QString> account(const QString &shortName, const QString &displayName)
-    {
-        const QString user = world.uniqueName(shortName);
-        const QString password = world.makeAccount(user);
-        world.writeProfile(user, user, displayName);
-        return {user, password};
-    }
-
     ImapWorld world;
 };
 
 TEST_F(ImapServer, AWrongPasswordIsALogonFailureInTheServersWords)
 {
-    const auto [profile, password] = account(QStringLiteral("wrong"), QStringLiteral("W Rong"));
+    const auto [profile, password] = world.account(QStringLiteral("wrong"), QStringLiteral("W Rong"));
     MailUser user;
     QString description;
     EXPECT_EQ(ImapWorld::signOn(user, profile, password + QLatin1Char('x'), &description), MailErrorNumber::LoginFailure);
@@ -57,7 +49,7 @@ TEST_F(ImapServer, BothKindsOfTlsReachTheServers)
         {"tls", "IMAP over TLS, SMTP with STARTTLS", "RINGWELL_TEST_IMAPS_PORT", "tls", "RINGWELL_TEST_SMTP_PORT", "starttls"},
     };
     for (const auto &row : rows) {
-        const auto [profile, password] = account(QLatin1String(row.name), QStringLiteral("T L S"));
+        const auto [profile, password] = world.account(QLatin1String(row.name), QStringLiteral("T L S"));
         SaveProfileValue(profile, QStringLiteral("ImapPort"), ImapWorld::Env(row.imapPort));
         SaveProfileValue(profile, QStringLiteral("ImapSecurity"), QLatin1String(row.imapSecurity));
         SaveProfileValue(profile, QStringLiteral("SmtpPort"), ImapWorld::Env(row.smtpPort));
@@ -77,7 +69,7 @@ TEST_F(ImapServer, BothKindsOfTlsReachTheServers)
 
 TEST_F(ImapServer, OnlyTheCertificateOfTheProfilesAuthorityIsTrusted)
 {
-    const auto [profile, password] = account(QStringLiteral("ca"), QStringLiteral("C A"));
+    const auto [profile, password] = world.account(QStringLiteral("ca"), QStringLiteral("C A"));
     const ServerEndpoint smtp{QStringLiteral("localhost"), static_cast<quint16>(ImapWorld::Env("RINGWELL_TEST_SMTP_PORT").toUInt()),
                               ServerEndpoint::StartTls, QString()};
     const QString address = profile + QLatin1Char('@') + ImapWorld::Env("RINGWELL_TEST_MAIL_DOMAIN");
@@ -118,8 +110,8 @@ TEST_F(ImapServer, OnlyTheCertificateOfTheProfilesAuthorityIsTrusted)
 
 TEST_F(ImapServer, AnAddressResolvesToItselfAndSendersAreCollectedForTheReceipt)
 {
-    const auto [annProfile, annPassword] = account(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
-    const auto [bobProfile, bobPassword] = account(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
+    const auto [annProfile, annPassword] = world.account(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
+    const auto [bobProfile, bobPassword] = world.account(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
     // Bob's address book knows nobody.
     SaveProfileValue(bobProfile, QStringLiteral("AddressBook"), QString());
     MailUser ann;
@@ -246,22 +238,10 @@ TEST_F(ImapServer, NoPasswordIsWrittenToAnyFileOfTheUser)
 
 namespace {
 
-// Runs the helper as one user's copy of the program; gives what it printed, both streams.
-QByteArray RunCopy(const QString &password, const QStringList &arguments, int *exitCode)
-{
-    QProcess copy;
-    copy.setProcessChannelMode(QProcess::MergedChannels);
-    copy.start(QStringLiteral(MAILUSER_HELPER), arguments);
-    copy.write(password.toUtf8() + '\n');
-    copy.closeWriteChannel();
-    *exitCode = copy.waitForFinished(90000) && copy.exitStatus() == QProcess::NormalExit ? copy.exitCode() : -1;
-    return copy.readAll();
-}
-
 TEST_F(ImapServer, TwoCopiesOfTheProgramPassAPhoneMessageThroughOneServer)
 {
-    const auto [annProfile, annPassword] = account(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
-    const auto [bobProfile, bobPassword] = account(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
+    const auto [annProfile, annPassword] = world.account(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
+    const auto [bobProfile, bobPassword] = world.account(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
     const QString bobAddress = bobProfile + QLatin1Char('@') + ImapWorld::Env("RINGWELL_TEST_MAIL_DOMAIN");
 
     int exitCode = 0;

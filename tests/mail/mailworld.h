@@ -113,6 +113,15 @@ public:
         return password;
     }
 
+    // A new account with an imap profile of its own name; gives the profile and password.
+    std::pair<QString, QString> account(const QString &shortName, const QString &displayName)
+    {
+        const QString user = uniqueName(shortName);
+        const QString password = makeAccount(user);
+        writeProfile(user, user, displayName);
+        return {user, password};
+    }
+
     // Writes an imap profile named after the user for these servers.
     void writeProfile(const QString &profile, const QString &user, const QString &displayName)
     {

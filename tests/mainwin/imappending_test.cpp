@@ -2,7 +2,6 @@
 // program, a process of its own, sends a phone message; Bob's main window shows it in the
 // pending list after Get Messages, and the mail link opens it and saves it back.
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QTest>
 #include <QToolBar>
 
@@ -11,6 +10,7 @@
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
+#include "mailusercopy.h"
 #include "mailworld.h"
 #include "phonemsg/notetext.h"
 #include "qtprint.h"
@@ -40,12 +40,8 @@ protected:
 
 TEST_F(ImapPending, APhoneMessageFromAnotherCopyIsListedOpenedAndSavedBack)
 {
-    const QString ann = world.uniqueName(QStringLiteral("ann"));
-    const QString annPassword = world.makeAccount(ann);
-    world.writeProfile(ann, ann, QStringLiteral("Ann Lee"));
-    const QString bob = world.uniqueName(QStringLiteral("bob"));
-    const QString bobPassword = world.makeAccount(bob);
-    world.writeProfile(bob, bob, QStringLiteral("Bob Roe"));
+    const auto [ann, annPassword] = world.account(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
+    const auto [bob, bobPassword] = world.account(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
     ASSERT_TRUE(SaveProfileValue(QStringLiteral("General"), QStringLiteral("Default"), bob));
 
     // Bob's program signs on at its start: the logon dialog asks for his password.
@@ -56,14 +52,12 @@ TEST_F(ImapPending, APhoneMessageFromAnotherCopyIsListedOpenedAndSavedBack)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
-    QProcess annsCopy;
-    annsCopy.setProcessChannelMode(QProcess::MergedChannels);
-    annsCopy.start(QStringLiteral(MAILUSER_HELPER),
-                   {ann, QStringLiteral("send"), world.addressOf(QStringLiteral("bob")),
-                    QStringLiteral("PHONE: ! Ann Lee\t555-1234"), QStringLiteral("Please call\r\nback")});
-    annsCopy.write(annPassword.toUtf8() + '\n');
-    annsCopy.closeWriteChannel();
-    ASSERT_TRUE(annsCopy.waitForFinished(60000) && annsCopy.exitCode() == 0) << annsCopy.readAll().constData();
+    int exitCode = 0;
+    const QByteArray sent = RunCopy(annPassword,
+                                    {ann, QStringLiteral("send"), world.addressOf(QStringLiteral("bob")),
+                                     QStringLiteral("PHONE: ! Ann Lee\t555-1234"), QStringLiteral("Please call\r\nback")},
+                                    &exitCode);
+    ASSERT_EQ(exitCode, 0) << sent.constData();
 
     // Get Messages until the server has delivered it.
     QAction *getNew = window->ToolbarButton(QStringLiteral("GetNew"));

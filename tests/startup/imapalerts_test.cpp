@@ -2,13 +2,13 @@
 // his INBOX through IDLE, lists a phone message from another user's copy and alerts as soon
 // as the server has it, without a poll or Get Messages.
 #include <QLabel>
-#include <QProcess>
 #include <QTest>
 
 #include "mail/inboxwatcher.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
+#include "mailusercopy.h"
 #include "mailworld.h"
 #include "qtprint.h"
 #include "scriptedmessagebox.h"
@@ -40,12 +40,8 @@ protected:
 
 TEST_F(ImapAlerts, ADeliveryThroughTheServerIsListedAndAlertedWithoutAPoll)
 {
-    const QString ann = world.uniqueName(QStringLiteral("ann"));
-    const QString annPassword = world.makeAccount(ann);
-    world.writeProfile(ann, ann, QStringLiteral("Ann Lee"));
-    const QString bob = world.uniqueName(QStringLiteral("bob"));
-    const QString bobPassword = world.makeAccount(bob);
-    world.writeProfile(bob, bob, QStringLiteral("Bob Roe"));
+    const auto [ann, annPassword] = world.account(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
+    const auto [bob, bobPassword] = world.account(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
     ASSERT_TRUE(SaveProfileValue(QStringLiteral("General"), QStringLiteral("Default"), bob));
     prompts->logonAnswer = LogonChoice{bob, bobPassword, QStringLiteral("Bob Roe"), false};
     ASSERT_TRUE(LogonMail());
@@ -56,13 +52,12 @@ TEST_F(ImapAlerts, ADeliveryThroughTheServerIsListedAndAlertedWithoutAPoll)
     window->ApplyAlertSwitches();
     ASSERT_TRUE(window->Alerts().Watcher().Watching()) << "Dovecot offers IDLE";
 
-    QProcess annsCopy;
-    annsCopy.setProcessChannelMode(QProcess::MergedChannels);
-    annsCopy.start(QStringLiteral(MAILUSER_HELPER), {ann, QStringLiteral("send"), world.addressOf(QStringLiteral("bob")),
-                                                     QStringLiteral("PHONE: Ann Lee\t555-1234"), QStringLiteral("Please call")});
-    annsCopy.write(annPassword.toUtf8() + '\n');
-    annsCopy.closeWriteChannel();
-    ASSERT_TRUE(annsCopy.waitForFinished(60000) && annsCopy.exitCode() == 0) << annsCopy.readAll().constData();
+    int exitCode = 0;
+    const QByteArray sent = RunCopy(annPassword,
+                                    {ann, QStringLiteral("send"), world.addressOf(QStringLiteral("bob")),
+                                     QStringLiteral("PHONE: Ann Lee\t555-1234"), QStringLiteral("Please call")},
+                                    &exitCode);
+    ASSERT_EQ(exitCode, 0) << sent.constData();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->lvMsgs->topLevelItemCount() > 0; }, 30000));
     ASSERT_EQ(window->lvMsgs->topLevelItemCount(), 1);
