@@ -2,7 +2,6 @@
 // records to its first rows painted, and taking 250, 500 and 1,000 waiting return receipts into
 // the log (CheckReturnReceipts), whose time should grow no faster than their number.
 #include <QApplication>
-#include <QDir>
 #include <QListView>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,6 +20,7 @@
 #include "mail/mapi/profiles.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
+#include "privatehome.h"
 #include "settings/settings.h"
 
 namespace {
@@ -137,13 +137,9 @@ BENCHMARK(BM_CheckReturnReceipts)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home.filePath(QLatin1String(name));
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv(name, folder.toLocal8Bit());
-    }
+    PrivateHome home;
+    if (!home.isValid())
+        return 2;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

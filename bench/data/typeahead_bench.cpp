@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "benchcallers.h"
 #include "data/moddata.h"
 #include "mainwin/frmmain.h"
+#include "privatehome.h"
 #include "settings/settings.h"
 
 namespace {
@@ -75,10 +75,9 @@ void BM_TypeAheadKeyToCompletion(benchmark::State &state, frmMain *window, const
 int main(int argc, char **argv)
 {
     // Keep the user's settings and files out of it.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")).toLocal8Bit());
+    PrivateHome home;
+    if (!home.isValid())
+        return 2;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,7 +1,9 @@
 #include "benchmailbox.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +34,8 @@ QByteArray Sample(int i, bool phone)
 
 void Make(const QString &path)
 {
+    // The post office above the mailbox is there before any of its mailboxes.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     Maildir(path).ensure();
     const qint64 start = QDateTime::currentSecsSinceEpoch() - MessageCount;
     for (int i = 0; i < MessageCount; ++i) {

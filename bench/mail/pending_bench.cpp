@@ -1,8 +1,6 @@
 // The inbox fetch through the main window (FetchPhoneMessages and ShowPendingList) over a big
 // mailbox, first and repeated, each beside the mail layer's own fetch of the same mailbox.
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +14,7 @@
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "phonemsg/notetext.h"
+#include "privatehome.h"
 
 namespace {
 
@@ -117,21 +116,15 @@ BENCHMARK(BM_WindowFetchForced)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char **argv)
 {
     // The program's settings, profiles and window registry go to a folder of this run only.
-    QTemporaryDir home;
+    PrivateHome home;
     if (!home.isValid())
         return 2;
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home.path() + QLatin1Char('/') + QLatin1String(name);
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv(name, folder.toLocal8Bit());
-    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ringwell"));
 
-    const QString postOffice = home.path() + QStringLiteral("/postoffice");
+    const QString postOffice = home.filePath(QStringLiteral("postoffice"));
     BenchMailbox::Make(postOffice + QStringLiteral("/bob"));
     SaveProfileValue(QStringLiteral("Office"), QStringLiteral("Kind"), QStringLiteral("postoffice"));
     SaveProfileValue(QStringLiteral("Office"), QStringLiteral("PostOffice"), postOffice);

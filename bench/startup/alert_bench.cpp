@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -29,6 +28,7 @@
 #include "mail/mapi/profiles.h"
 #include "mail/postoffice/postoffice.h"
 #include "phonemsg/notetext.h"
+#include "privatehome.h"
 #include "settings/settings.h"
 
 namespace {
@@ -128,17 +128,9 @@ double Median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
+    PrivateHome home;
     if (!home.isValid())
         return 2;
-    const char *names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
-    const char *folders[] = {"/config", "/data", "/cache", "/runtime"};
-    for (int i = 0; i < 4; ++i) {
-        QDir().mkpath(home.path() + QLatin1String(folders[i]));
-        QFile::setPermissions(home.path() + QLatin1String(folders[i]), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv(names[i], (home.path() + QLatin1String(folders[i])).toLocal8Bit());
-    }
-    qputenv("HOME", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QCoreApplication app(argc, argv);
@@ -154,7 +146,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const QString postOffice = home.path() + QStringLiteral("/postoffice");
+    const QString postOffice = home.filePath(QStringLiteral("postoffice"));
     const QString values[][2] = {{QStringLiteral("Kind"), QStringLiteral("postoffice")},
                                  {QStringLiteral("PostOffice"), postOffice},
                                  {QStringLiteral("Mailbox"), QStringLiteral("bob")},

@@ -2,6 +2,7 @@
 // for the start-up benchmark: startup_mailbox <count>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <cstdio>
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = app.arguments().value(1).toInt();
+    QDir().mkpath(DefaultPostOfficePath());
     Maildir box = PostOffice(DefaultPostOfficePath()).mailbox(DefaultMailbox());
     box.ensure();
     const QString path = DefaultPostOfficePath() + QLatin1Char('/') + DefaultMailbox();

@@ -1,0 +1,5 @@
+# The private home of a test or benchmark process; included by both, which may be built alone.
+include_guard(GLOBAL)
+add_library(rw_privatehome STATIC ${CMAKE_CURRENT_LIST_DIR}/privatehome.cpp ${CMAKE_CURRENT_LIST_DIR}/privatehome.h)
+target_include_directories(rw_privatehome PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(rw_privatehome PUBLIC Qt6::Core)
