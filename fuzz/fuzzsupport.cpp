@@ -3,26 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "privatehome.h"
+
 const QString &FuzzHome()
 {
-    static const QString home = [] {
-        static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ringwell-fuzz-XXXXXX"));
-        const QString root = dir.path();
-        const char *names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
-        const char *folders[] = {"/config", "/data", "/cache", "/runtime"};
-        for (int i = 0; i < 4; ++i) {
-            QDir().mkpath(root + QLatin1String(folders[i]));
-            qputenv(names[i], (root + QLatin1String(folders[i])).toLocal8Bit());
-        }
-        qputenv("HOME", root.toLocal8Bit());
-        return root;
-    }();
-    return home;
+    static const PrivateHome home;
+    static const QString path = home.path();
+    return path;
 }
 
 void WriteFuzzFile(const QString &path, const QByteArray &bytes)

@@ -1,4 +1,4 @@
-# The private home of a test or benchmark process; included by both, which may be built alone.
+# The private home of a test, benchmark or fuzz process; included by each, as each may be built alone.
 include_guard(GLOBAL)
 add_library(rw_privatehome STATIC ${CMAKE_CURRENT_LIST_DIR}/privatehome.cpp ${CMAKE_CURRENT_LIST_DIR}/privatehome.h)
 target_include_directories(rw_privatehome PUBLIC ${CMAKE_CURRENT_LIST_DIR})
