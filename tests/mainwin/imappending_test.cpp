@@ -5,59 +5,23 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "imapoffice.h"
 #include "mail/mailsession.h"
 #include "mail/messages.h"
-#include "mail/modmail.h"
-#include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
-#include "mailusercopy.h"
-#include "mailworld.h"
 #include "phonemsg/notetext.h"
 #include "qtprint.h"
-#include "scriptedmessagebox.h"
 
 namespace {
 
-class ImapPending : public PostOfficeFixture
-{
-protected:
-    void SetUp() override
-    {
-        PostOfficeFixture::SetUp();
-        ASSERT_FALSE(HasFailure()) << "the test needs the test mail servers";
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SignOffMail();
-        PostOfficeFixture::TearDown();
-    }
-
-    ImapWorld world;
-    ScriptedBoxesScope scope;
-    std::unique_ptr<frmMain> window;
-};
+using ImapPending = ImapOffice;
 
 TEST_F(ImapPending, APhoneMessageFromAnotherCopyIsListedOpenedAndSavedBack)
 {
-    const auto [ann, annPassword] = world.account(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
-    const auto [bob, bobPassword] = world.account(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
-    ASSERT_TRUE(SaveProfileValue(QStringLiteral("General"), QStringLiteral("Default"), bob));
-
     // Bob's program signs on at its start: the logon dialog asks for his password.
-    prompts->logonAnswer = LogonChoice{bob, bobPassword, QStringLiteral("Bob Roe"), false};
-    ASSERT_TRUE(LogonMail());
+    ASSERT_NO_FATAL_FAILURE(startBobsProgram());
     EXPECT_EQ(prompts->logons, 1);
-    window = std::make_unique<frmMain>();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-
-    int exitCode = 0;
-    const QByteArray sent = RunCopy(annPassword,
-                                    {ann, QStringLiteral("send"), world.addressOf(QStringLiteral("bob")),
-                                     QStringLiteral("PHONE: ! Ann Lee\t555-1234"), QStringLiteral("Please call\r\nback")},
-                                    &exitCode);
-    ASSERT_EQ(exitCode, 0) << sent.constData();
+    ASSERT_NO_FATAL_FAILURE(annSends(QStringLiteral("PHONE: ! Ann Lee\t555-1234"), QStringLiteral("Please call\r\nback")));
 
     // Get Messages until the server has delivered it.
     QAction *getNew = window->ToolbarButton(QStringLiteral("GetNew"));
@@ -79,7 +43,7 @@ TEST_F(ImapPending, APhoneMessageFromAnotherCopyIsListedOpenedAndSavedBack)
     ASSERT_EQ(Messages::shared().Count(), 1);
     EXPECT_EQ(GetNoteText(Messages::shared().Item(1)->ID()), QStringLiteral("Called back\r\n"));
     EXPECT_TRUE(Messages::shared().Item(1)->Read);
-    EXPECT_TRUE(scope.boxes().asked.empty()) << "no mail error on the way";
+    EXPECT_TRUE(boxes.boxes().asked.empty()) << "no mail error on the way";
 
     for (const QString &password : world.passwords())
         EXPECT_EQ(FilesHolding(QDir::homePath(), password.toUtf8()), QStringList());
