@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "mail/mailsession.h"
+#include "mail/mapi/profiles.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
@@ -15,10 +17,13 @@
 #include "platform/pointer.h"
 #include "platform/windowregistry.h"
 #include "settings/programdir.h"
+#include "settings/autostart.h"
 #include "settings/registration.h"
 #include "settings/settingsstore.h"
+#include "startup/frmsetup.h"
 #include "startup/frmsplash.h"
 #include "startup/frmstubnotifier.h"
+#include "startup/notifications.h"
 #include "startup/shutdown.h"
 
 namespace {
@@ -103,6 +108,13 @@ int Main()
             StartNormally();
             return Run();
         }
+        // Started by the desktop at login: quietly, and not at all beside a copy already running.
+        if (commandLine == QLatin1String(MinimizedOption)) {
+            if (PokeRunningCopy(QString()))
+                return 0;
+            StartMainWindow(true);
+            return Run();
+        }
         step = QStringLiteral("Parse Command Line ") + commandLine;
         const int digit = CommandDigit(commandLine);
         step = QStringLiteral("Poke Message");
@@ -173,7 +185,7 @@ qint64 FindTopWindow(const QString &caption)
     return 0;
 }
 
-void StartMainWindow()
+void StartMainWindow(bool minimized)
 {
     QCoreApplication::processEvents();
     SetProgramDir(DataDirectory());
@@ -182,13 +194,30 @@ void StartMainWindow()
 
     windows().main = std::make_unique<frmMain>();
     frmMain *main = windows().main.get();
-    main->show();
+    if (minimized)
+        main->showMinimized();
+    else
+        main->show();
     ShowHourglass();
     main->LoadRecipientList();
     UnloadSplash();
     QCoreApplication::processEvents();
     if (ShutDownUnderWay())
         return;
+    // A first start: the user says how this computer joins the office's mail. Cancelled, the
+    // program ends as a cancelled logon ends it, and having written nothing it asks again next
+    // time; a post office of one's own is one of the choices, never a silent fallback.
+    if (!HasMailProfile()) {
+        RestoreNormalPointer();
+        const std::optional<QString> password = RunFirstStartSetup(main);
+        if (!password) {
+            ShutDown();
+            return;
+        }
+        // The new profile signs on with the password just typed, not with the logon dialog again.
+        MailSession::shared().MAPISession1.SetPassword(*password);
+        ShowHourglass();
+    }
     // A cancelled logon ends the program without a word; LogonMail has told any other failure.
     if (!LogonMail()) {
         ShutDown();
@@ -201,5 +230,8 @@ void StartMainWindow()
     main->ApplyAlertSwitches();
     main->UpdateStatusBar();
     main->lvMsgs->setFocus();
+    // Minimised into the tray where there is one: the tray icon brings the window back.
+    if (minimized && main->Alerts().TrayIcon())
+        main->hide();
     RestoreNormalPointer();
 }

@@ -57,12 +57,6 @@ bool NeedsPassword(const QList<MailProfile> &profiles, const QString &name)
     return kind && kind->needsPassword;
 }
 
-// Where a profile's password is kept in the desktop's secret store.
-QString SecretName(const MailProfile &profile)
-{
-    return QStringLiteral("mail profile %1").arg(profile.name);
-}
-
 struct LogonRequest {
     QString profile;
     QString password;
@@ -111,7 +105,7 @@ std::uint32_t OpenSession(const LogonRequest &request)
         }
         bool kept = false;
         if (kind->needsPassword && choice.password.isEmpty()) {
-            const QString name = SecretName(profile);
+            const QString name = PasswordSecretName(profile.name);
             auto secret = triedStore.contains(name) ? std::nullopt : PasswordOfOpenSession(profile.name);
             if (!secret && !triedStore.contains(name))
                 secret = SecretStoreService().read(name);
@@ -140,9 +134,9 @@ std::uint32_t OpenSession(const LogonRequest &request)
         }
         if (kind->needsPassword && asked && !kept) {
             if (choice.rememberPassword)
-                SecretStoreService().write(SecretName(profile), choice.password);
+                SecretStoreService().write(PasswordSecretName(profile.name), choice.password);
             else
-                SecretStoreService().remove(SecretName(profile));
+                SecretStoreService().remove(PasswordSecretName(profile.name));
         }
     }
     if (request.download)

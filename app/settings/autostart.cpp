@@ -1,0 +1,149 @@
+#include "settings/autostart.h"
+
+#include <QFile>
+#include <QList>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/apperror.h"
+#include "platform/paths.h"
+#include "platform/wholefile.h"
+#include "settings/settingsstore.h"
+
+namespace {
+
+// More than any desktop entry holds.
+constexpr qsizetype EntryLimit = 64 * 1024;
+
+[[noreturn]] void Fail()
+{
+    throw SettingsError(ErrorNumber::PathFileAccess);
+}
+
+// A value of a desktop entry: a backslash stands for itself only as "\\".
+QString EscapedValue(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+}
+
+// One argument of an Exec line: quoted where it holds a character the line gives a meaning to,
+// and with "%" doubled, which would otherwise start a field code.
+QString ExecArgument(const QString &argument)
+{
+    static const QString reserved = QStringLiteral(" \t\"'\\><~|&;$*?#()`");
+    QString quoted = argument;
+    if (std::any_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); })) {
+        quoted.clear();
+        for (const QChar c : argument) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                quoted += QLatin1Char('\\');
+            quoted += c;
+        }
+        quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    }
+    return quoted.replace(QLatin1Char('%'), QLatin1String("%%"));
+}
+
+// Whether the entry's text tells the desktop to skip it.
+bool SwitchedOff(const QByteArray &text)
+{
+    bool inEntry = false;
+    for (QByteArray line : text.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('[')) {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inEntry || equals < 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString AutostartEntryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/ringwell.desktop");
+}
+
+QByteArray AutostartEntry(const QString &executablePath)
+{
+    const QString lines[] = {
+        QStringLiteral("[Desktop Entry]"),
+        QStringLiteral("Type=Application"),
+        QStringLiteral("Version=1.5"),
+        QStringLiteral("Name=Ringwell"),
+        QStringLiteral("GenericName=Telephone Messages"),
+        QStringLiteral("Comment=Announces the phone messages your colleagues take for you"),
+        QStringLiteral("Exec=") + EscapedValue(ExecArgument(executablePath) + QLatin1Char(' ') + QLatin1String(MinimizedOption)),
+        QStringLiteral("TryExec=") + EscapedValue(executablePath),
+        QStringLiteral("Terminal=false"),
+        QStringLiteral("StartupNotify=false"),
+    };
+    QByteArray text;
+    for (const QString &line : lines)
+        text += line.toUtf8() + '\n';
+    return text;
+}
+
+bool AutostartEntryPresent()
+{
+    const QByteArray path = QFile::encodeName(AutostartEntryPath());
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        if (errno == ELOOP)
+            return true;  // the user's own link: the desktop follows it, this program does not
+        Fail();
+    }
+    QByteArray text;
+    struct stat info{};
+    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= EntryLimit;
+    while (read) {
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || text.size() + n > EntryLimit) {
+            read = n == 0;
+            break;
+        }
+        text.append(buffer, n);
+    }
+    ::close(fd);
+    if (!read)
+        Fail();
+    return !SwitchedOff(text);
+}
+
+void WriteAutostartEntry(const QString &executablePath)
+{
+    // A path with a line break cannot stand in an entry.
+    if (executablePath.contains(QLatin1Char('\n')) || executablePath.contains(QLatin1Char('\r')))
+        Fail();
+    const QString path = AutostartEntryPath();
+    if (!EnsureDirectory(path.section(QLatin1Char('/'), 0, -2))
+        || !WriteWholeFile(path, AutostartEntry(executablePath), 0600))
+        Fail();
+}
+
+void RemoveAutostartEntry()
+{
+    // A link goes, not what it names.
+    if (::unlink(QFile::encodeName(AutostartEntryPath()).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
+        Fail();
+}
