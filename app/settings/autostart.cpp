@@ -84,7 +84,7 @@ QByteArray AutostartEntry(const QString &executablePath)
     const QString lines[] = {
         QStringLiteral("[Desktop Entry]"),
         QStringLiteral("Type=Application"),
-        QStringLiteral("Version=1.5"),
+        QStringLiteral("Version=1.0"),
         QStringLiteral("Name=Ringwell"),
         QStringLiteral("GenericName=Telephone Messages"),
         QStringLiteral("Comment=Announces the phone messages your colleagues take for you"),
