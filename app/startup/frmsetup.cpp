@@ -163,6 +163,8 @@ frmSetup::frmSetup(QWidget *parent)
     } buttons[] = {{BackButton, "cmdBack"}, {NextButton, "cmdNext"}, {FinishButton, "cmdFinish"}, {CancelButton, "cmdCancel"}};
     for (const auto &row : buttons)
         button(row.which)->setObjectName(QLatin1String(row.name));
+    // Room for a server's name beside its port and security, in the font at hand.
+    setMinimumWidth(fontMetrics().averageCharWidth() * 84);
 }
 
 QWizardPage *frmSetup::buildChoicePage()
