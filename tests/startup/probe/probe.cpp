@@ -149,11 +149,11 @@ private:
                     tell({QStringLiteral("poke"), text});
             });
         }
-        // The first wait of the event loop after the main window showed, with no dialog waiting
-        // for an answer: the start-up is over.
+        // The first wait of the event loop after the main window showed: the start-up is over,
+        // unless it is the first start's setup that waits for its answers.
         auto *dispatcher = QAbstractEventDispatcher::instance();
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_idleTold || QApplication::activeModalWidget())
+            if (m_idleTold || qobject_cast<QWizard *>(QApplication::activeModalWidget()))
                 return;
             m_idleTold = true;
             tell({QStringLiteral("idle")});
