@@ -119,13 +119,6 @@ QString FolderPath(const QString &typed)
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-bool LooksLikeAddress(const QString &text)
-{
-    const qsizetype at = text.indexOf(QLatin1Char('@'));
-    return at > 0 && at == text.lastIndexOf(QLatin1Char('@')) && at < text.size() - 1
-        && !text.contains(QLatin1Char(' ')) && CleanDisplayName(text) == text;
-}
-
 // The mail system behind a profile, opened once: the first logon of a post office adds the
 // user and makes the mailbox; a server checks the password. Throws MailError.
 void SignOnOnce(const NewProfile &profile, const QString &password)
@@ -221,7 +214,8 @@ QWizardPage *frmSetup::buildPostOfficePage()
     form->addRow(lblFolder, folderRow);
     form->addRow(QString(), lblPrivateFolder);
     form->addRow(BuddyLabel(QStringLiteral("Mail&box name:"), txtMailbox), txtMailbox);
-    form->addRow(QString(), new QLabel(QStringLiteral("1 to 64 of a-z, 0-9, \".\", \"_\" and \"-\""), page));
+    const QString rule = PostOffice::MailboxNameRule();
+    form->addRow(QString(), new QLabel(rule.left(1).toUpper() + rule.mid(1), page));
     form->addRow(BuddyLabel(QStringLiteral("Your &name:"), txtDisplayName), txtDisplayName);
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(form);
@@ -415,8 +409,8 @@ bool frmSetup::CheckPostOffice()
     };
     txtMailbox->setText(txtMailbox->text().trimmed().toLower());
     if (!PostOffice::IsValidMailboxName(txtMailbox->text()))
-        return refuse(txtMailbox, QStringLiteral("\"%1\" is not a mailbox name: use 1 to 64 of a-z, 0-9, \".\", \"_\" "
-                                                 "and \"-\", not starting with \".\".").arg(txtMailbox->text()));
+        return refuse(txtMailbox, QStringLiteral("\"%1\" is not a mailbox name: %2.")
+                                      .arg(txtMailbox->text(), PostOffice::MailboxNameRule()));
     txtDisplayName->setText(CleanDisplayName(txtDisplayName->text()));
     if (txtDisplayName->text().isEmpty())
         return refuse(txtDisplayName, QStringLiteral("Your name is what colleagues see on your messages: type it in."));
@@ -483,8 +477,8 @@ void frmSetup::AddPerson()
         box->selectAll();
     };
     if (!PostOffice::IsValidMailboxName(mailbox))
-        return refuse(txtPersonMailbox, QStringLiteral("\"%1\" is not a mailbox name: use 1 to 64 of a-z, 0-9, \".\", "
-                                                       "\"_\" and \"-\", not starting with \".\".").arg(mailbox));
+        return refuse(txtPersonMailbox,
+                      QStringLiteral("\"%1\" is not a mailbox name: %2.").arg(mailbox, PostOffice::MailboxNameRule()));
     if (!lvPeople->findItems(mailbox, Qt::MatchFixedString, MailboxColumn).isEmpty())
         return refuse(txtPersonMailbox, QStringLiteral("%1 is in the address book already.").arg(mailbox));
     m_newPeople.append(AddressEntry{mailbox, name.isEmpty() ? mailbox : name, PostOffice::AddressOf(mailbox)});
@@ -514,7 +508,7 @@ bool frmSetup::CheckServer()
     for (QLineEdit *box : {txtAddress, txtImapHost, txtImapPort, txtSmtpHost, txtSmtpPort, txtUser, txtCaFile})
         box->setText(box->text().trimmed());
     txtServerName->setText(CleanDisplayName(txtServerName->text()));
-    if (!LooksLikeAddress(txtAddress->text()))
+    if (!LooksLikeMailAddress(txtAddress->text()))
         return refuse(txtAddress, QStringLiteral("Type your mail address, as in name@example.com."));
     if (txtServerName->text().isEmpty())
         return refuse(txtServerName, QStringLiteral("Your name is what colleagues see on your messages: type it in."));

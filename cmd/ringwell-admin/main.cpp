@@ -54,8 +54,7 @@ int AddUser(const QStringList &arguments)
     const QString mailbox = arguments[1].trimmed().toLower();
     const QString displayName = arguments.mid(2).join(QLatin1Char(' ')).trimmed();
     if (!PostOffice::IsValidMailboxName(mailbox))
-        return Refuse(QStringLiteral("\"%1\" is not a mailbox name: use 1 to 64 of a-z, 0-9, \".\", \"_\" and \"-\", "
-                                     "not starting with \".\"").arg(arguments[1]));
+        return Refuse(QStringLiteral("\"%1\" is not a mailbox name: %2").arg(arguments[1], PostOffice::MailboxNameRule()));
     // A share that is not mounted must not turn into a post office of its own.
     if (!QFileInfo(folder).isDir())
         return Refuse(QStringLiteral("there is no post office folder %1").arg(folder));

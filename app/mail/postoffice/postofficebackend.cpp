@@ -69,8 +69,7 @@ std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile,
     const QString displayName = profile.value(QStringLiteral("DisplayName"), AccountDisplayName());
     if (!PostOffice::IsValidMailboxName(mailbox))
         throw MailError(MailErrorNumber::LoginFailure,
-                        QStringLiteral("\"%1\" is not a valid mailbox name: use 1 to 64 of a-z, 0-9, \".\", \"_\" "
-                                       "and \"-\", not starting with \".\"").arg(mailbox));
+                        QStringLiteral("\"%1\" is not a valid mailbox name: %2").arg(mailbox, PostOffice::MailboxNameRule()));
     // Others never get write access, whatever the umask; the group's share is the umask's say.
     const QByteArray rootName = QFile::encodeName(root);
     if (!QDir().mkpath(QFileInfo(root).absolutePath())
