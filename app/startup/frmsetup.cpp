@@ -195,7 +195,7 @@ QWizardPage *frmSetup::buildPostOfficePage()
     page->setObjectName(QStringLiteral("pagePostOffice"));
     txtFolder = LineBox(page, "txtFolder");
     txtFolder->setPlaceholderText(QStringLiteral("/srv/ringwell/postoffice"));
-    cmdBrowseFolder = new QPushButton(QStringLiteral("&Browse..."), page);
+    cmdBrowseFolder = new QPushButton(QStringLiteral("Bro&wse..."), page);
     cmdBrowseFolder->setObjectName(QStringLiteral("cmdBrowseFolder"));
     lblPrivateFolder = new QLabel(page);
     lblPrivateFolder->setObjectName(QStringLiteral("lblPrivateFolder"));
@@ -213,10 +213,10 @@ QWizardPage *frmSetup::buildPostOfficePage()
     lblFolder = BuddyLabel(QStringLiteral("&Folder:"), txtFolder);
     form->addRow(lblFolder, folderRow);
     form->addRow(QString(), lblPrivateFolder);
-    form->addRow(BuddyLabel(QStringLiteral("Mail&box name:"), txtMailbox), txtMailbox);
+    form->addRow(BuddyLabel(QStringLiteral("M&ailbox name:"), txtMailbox), txtMailbox);
     const QString rule = PostOffice::MailboxNameRule();
     form->addRow(QString(), new QLabel(rule.left(1).toUpper() + rule.mid(1), page));
-    form->addRow(BuddyLabel(QStringLiteral("Your &name:"), txtDisplayName), txtDisplayName);
+    form->addRow(BuddyLabel(QStringLiteral("Your na&me:"), txtDisplayName), txtDisplayName);
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(form);
     layout->addWidget(lblPostOfficeProblem);
@@ -249,16 +249,16 @@ QWizardPage *frmSetup::buildPeoplePage()
     lvPeople->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     txtPersonMailbox = LineBox(page, "txtPersonMailbox");
     txtPersonName = LineBox(page, "txtPersonName");
-    cmdAddPerson = new QPushButton(QStringLiteral("&Add"), page);
+    cmdAddPerson = new QPushButton(QStringLiteral("A&dd"), page);
     cmdAddPerson->setObjectName(QStringLiteral("cmdAddPerson"));
     cmdRemovePerson = new QPushButton(QStringLiteral("&Remove"), page);
     cmdRemovePerson->setObjectName(QStringLiteral("cmdRemovePerson"));
     lblPeopleProblem = ProblemLabel(page, "lblPeopleProblem");
 
     auto *row = new QHBoxLayout;
-    row->addWidget(BuddyLabel(QStringLiteral("Mail&box:"), txtPersonMailbox));
+    row->addWidget(BuddyLabel(QStringLiteral("M&ailbox:"), txtPersonMailbox));
     row->addWidget(txtPersonMailbox, 2);
-    row->addWidget(BuddyLabel(QStringLiteral("&Name:"), txtPersonName));
+    row->addWidget(BuddyLabel(QStringLiteral("Na&me:"), txtPersonName));
     row->addWidget(txtPersonName, 3);
     row->addWidget(cmdAddPerson);
     row->addWidget(cmdRemovePerson);
@@ -323,8 +323,8 @@ QWizardPage *frmSetup::buildServerPage()
     caRow->addWidget(txtCaFile, 1);
     caRow->addWidget(cmdBrowseCaFile);
     auto *form = new QFormLayout;
-    form->addRow(BuddyLabel(QStringLiteral("Mail &address:"), txtAddress), txtAddress);
-    form->addRow(BuddyLabel(QStringLiteral("Your &name:"), txtServerName), txtServerName);
+    form->addRow(BuddyLabel(QStringLiteral("Mail a&ddress:"), txtAddress), txtAddress);
+    form->addRow(BuddyLabel(QStringLiteral("Your na&me:"), txtServerName), txtServerName);
     form->addRow(BuddyLabel(QStringLiteral("&IMAP server:"), txtImapHost), serverRow(txtImapHost, txtImapPort, cboImapSecurity));
     form->addRow(BuddyLabel(QStringLiteral("&SMTP server:"), txtSmtpHost), serverRow(txtSmtpHost, txtSmtpPort, cboSmtpSecurity));
     form->addRow(BuddyLabel(QStringLiteral("&User name:"), txtUser), txtUser);
@@ -394,7 +394,7 @@ void frmSetup::ShowPostOffice()
                             static_cast<QWidget *>(cmdBrowseFolder)})
         widget->setVisible(shared);
     lblPrivateFolder->setVisible(!shared);
-    lblPrivateFolder->setText(QStringLiteral("Kept in %1, where only you can read it.").arg(DefaultPostOfficePath()));
+    lblPrivateFolder->setText(QStringLiteral("Kept in %1.").arg(DefaultPostOfficePath()));
     ShowProblem(lblPostOfficeProblem, {});
     (shared ? txtFolder : txtMailbox)->setFocus();
 }

@@ -10,6 +10,12 @@
 
 #include <functional>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
 #include "copies.h"
 #include "desktopentry.h"
 #include "mail/mapi/profiles.h"
@@ -17,6 +23,7 @@
 #include "mailworld.h"
 #include "platform/paths.h"
 #include "settings/autostart.h"
+#include "startup/frmsetup.h"
 
 namespace {
 
@@ -248,4 +255,49 @@ TEST(FirstStart, TheLoginEntryStartsTheProgramMinimisedAndLeavesARunningCopyAlon
     EXPECT_FALSE(later.saw({"shown"}));
     EXPECT_FALSE(running.find({"poke"}, before) >= 0) << "no new message composed in the running copy";
     EXPECT_EQ(running.process->state(), QProcess::Running);
+}
+
+TEST(FirstStart, EachPageOfTheSetupHasAnAccessKeyOfItsOwnForEachControl)
+{
+    QTemporaryDir office;
+    ASSERT_TRUE(office.isValid());
+    const struct {
+        QRadioButton *frmSetup::*choice;
+        int pages;  // how many pages the choice goes through here
+        frmSetup::PageId last;
+    } choices[] = {
+        {&frmSetup::optShared, 4, frmSetup::FinishPage},
+        {&frmSetup::optServer, 2, frmSetup::ServerPage},  // beyond it only with a server that answers
+        {&frmSetup::optPrivate, 3, frmSetup::FinishPage},
+    };
+    for (const auto &choice : choices) {
+        frmSetup setup;
+        setup.txtFolder->setText(office.path());
+        setup.show();
+        (setup.*choice.choice)->setChecked(true);
+        for (int page = 0; page < choice.pages; ++page) {
+            if (page > 0)
+                setup.next();
+            QApplication::processEvents();
+            SCOPED_TRACE(setup.currentPage()->objectName().toStdString());
+            QMap<QChar, QString> keys;
+            const auto take = [&](const QWidget *control, const QString &caption) {
+                const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+                if (amp < 0 || !control->isVisible())
+                    return;
+                const QChar key = caption.at(amp + 1).toLower();
+                EXPECT_FALSE(keys.contains(key)) << qPrintable(caption) << " and " << qPrintable(keys.value(key));
+                keys.insert(key, caption);
+            };
+            for (const QLabel *label : setup.findChildren<QLabel *>()) {
+                take(label, label->text());
+                if (label->text().contains(QLatin1Char('&')) && label->isVisible()) {
+                    EXPECT_NE(label->buddy(), nullptr) << qPrintable(label->text());
+                }
+            }
+            for (const QAbstractButton *button : setup.findChildren<QAbstractButton *>())
+                take(button, button->text());
+        }
+        EXPECT_EQ(setup.currentId(), choice.last);
+    }
 }
