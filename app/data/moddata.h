@@ -2,12 +2,16 @@
 
 #include <QString>
 
+class Database;
 class QLineEdit;
 
 // The data store: the message log and the caller database.
 
 // Makes a new, empty log file at the path; false (after telling the user) on failure.
 bool CreateLogDatabase(const QString &path);
+// Adds the table of every logged message's recipients to a log file made without it. Throws
+// JetError.
+void AddRecipientsTable(Database &logDb);
 // True when the database engine can be used; otherwise tells the user.
 bool CheckDatabaseEngine();
 // Makes a new, empty caller file at the path in CallerMDB; false (after telling the user) on
@@ -40,6 +44,9 @@ void SaveCaller(const CallerBoxes &slip);
 // error; false when the user cancels.
 bool BeginCallerAdd();
 bool BeginCallerEdit();
+
+// The first characters of a text that fit a text field of that size, never half a character.
+QString FieldText(const QString &text, int size);
 
 // The queries of the log views, in the engine's SQL.
 extern const QString LogListColumns;
