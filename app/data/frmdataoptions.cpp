@@ -23,6 +23,9 @@
 
 namespace {
 
+const QString CallerFileName = QStringLiteral("rgwell.mdb");
+const QString LogFileName = QStringLiteral("msglog.mdb");
+
 // Designed layout, in twips: the dialog's client area and the place of both pages.
 constexpr int FormWidth = 6000, FormHeight = 3675;
 constexpr int PageLeft = 330, PageTop = 570, PageWidth = 5415, PageHeight = 2445;
@@ -122,6 +125,16 @@ frmDataOptions::frmDataOptions(QWidget *mainWindow, std::function<void()> rebind
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     setFixedSize(TwipsToRect(0, 0, FormWidth, FormHeight, this).size());
     FormLoad(mainWindow);
+    // A feature switched on without a file is offered the default one, which the user sees.
+    connect(chDataEnabled, &QCheckBox::toggled, this, [this](bool on) { OfferDefaultFile(on, txtDirectory, CallerFileName); });
+    connect(chkMessageLogEnabled, &QCheckBox::toggled, this,
+            [this](bool on) { OfferDefaultFile(on, txtLogFile, LogFileName); });
+}
+
+void frmDataOptions::OfferDefaultFile(bool on, QLineEdit *pathBox, const QString &name)
+{
+    if (on && pathBox->text().isEmpty())
+        pathBox->setText(DefaultDataFile(name));
 }
 
 void frmDataOptions::buildCallerPage(QWidget *page)
@@ -231,12 +244,13 @@ void frmDataOptions::CheckLog(bool &accepted)
     accepted = false;
     Settings &settings = Settings::shared();
     const bool logging = chkMessageLogEnabled->isChecked();
-    const QString path = txtLogFile->text();
     settings.SetMessageLogEnabled(logging);
     if (!logging) {
         accepted = true;
         return;
     }
+    OfferDefaultFile(true, txtLogFile, LogFileName);
+    const QString path = txtLogFile->text();
     bool otherFile = false;
     bool usable = CheckDatabaseEngine();
     if (usable && !QFileInfo::exists(path)) {
@@ -282,6 +296,8 @@ void frmDataOptions::OkClick()
             SwitchCallerSearchOff();
             return;
         }
+        if (callerOn)
+            OfferDefaultFile(true, txtDirectory, CallerFileName);
         const QString path = txtDirectory->text();
         bool pathChanged = false;
         if (path.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "data/jet/dbengine.h"
 #include "data/jet/jeterror.h"
 #include "platform/messagebox.h"
+#include "platform/paths.h"
 #include "settings/settings.h"
 
 const QString LogListColumns = QStringLiteral(
@@ -94,11 +95,40 @@ TableDef CallerTable(const Database &db)
     return table;
 }
 
+// The file a setting names, or the default one, which the setting then names.
+QString NamedOrDefault(QString (Settings::*get)() const, void (Settings::*set)(const QString &), const QString &name)
+{
+    Settings &settings = Settings::shared();
+    const QString named = (settings.*get)();
+    if (!named.isEmpty())
+        return named;
+    const QString path = DefaultDataFile(name);
+    (settings.*set)(path);
+    return path;
+}
+
 } // namespace
 
 bool CreateLogDatabase(const QString &path)
 {
     return CreateDatabaseWithTables(path, {MessagesTable, RecipientsTable});
+}
+
+QString DefaultDataFile(const QString &name)
+{
+    const QString directory = Settings::shared().ExePath();
+    EnsureDirectory(directory);
+    return directory + name;
+}
+
+QString LogFile()
+{
+    return NamedOrDefault(&Settings::MessageLog, &Settings::SetMessageLog, QStringLiteral("msglog.mdb"));
+}
+
+QString CallerFile()
+{
+    return NamedOrDefault(&Settings::CallerMDB, &Settings::SetCallerMDB, QStringLiteral("rgwell.mdb"));
 }
 
 void AddRecipientsTable(Database &logDb)

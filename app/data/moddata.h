@@ -7,6 +7,13 @@ class QLineEdit;
 
 // The data store: the message log and the caller database.
 
+// The default file of that name in the data folder, which is made when missing.
+QString DefaultDataFile(const QString &name);
+// The files of the log and of caller search: those the settings name or, where they name none,
+// the default files in the data folder, which the settings then name. Throw SettingsError.
+QString LogFile();
+QString CallerFile();
+
 // Makes a new, empty log file at the path; false (after telling the user) on failure.
 bool CreateLogDatabase(const QString &path);
 // Adds the table of every logged message's recipients to a log file made without it. Throws

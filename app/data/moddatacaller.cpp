@@ -119,7 +119,7 @@ void OpenCallerDatabase()
     // would find the file in use by the program itself.
     ReleaseCallerFile();
     try {
-        const QString path = Settings::shared().CallerMDB();
+        const QString path = CallerFile();
         if (!QFileInfo::exists(path)) {
             const int answer = MsgBox(QStringLiteral("The Caller Database Could Not Be Found.  Should A New Database Be Created?"),
                                       MsgBoxStyle::YesNo | MsgBoxStyle::Question, QStringLiteral("Data Access Error"));

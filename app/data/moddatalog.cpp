@@ -217,7 +217,7 @@ bool OpenLogDatabase()
 {
     LogState &log = Log();
     try {
-        const QString path = Settings::shared().MessageLog();
+        const QString path = LogFile();
         if (!log.LogDbOpen) {
             if (!CreateMissingLog(path, QStringLiteral("The Message Log Database Could Not Be Found.  Should A New Database Be Created?"))) {
                 log.LogDbOpen = false;
@@ -335,7 +335,7 @@ bool OpenLogView(DataControl &dataLog)
     LogState &log = Log();
     QString path;
     try {
-        path = Settings::shared().MessageLog();
+        path = LogFile();
     } catch (const SettingsError &error) {
         MsgBox(error.description(), MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, AppTitle());
         log.LogViewOpen = false;

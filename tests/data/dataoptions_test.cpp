@@ -26,6 +26,7 @@
 #include "data/frmdataoptions.h"
 #include "data/jet/dbengine.h"
 #include "data/modapp.h"
+#include "data/moddatalog.h"
 #include "platform/twips.h"
 #include "scriptedmessagebox.h"
 #include "settings/programdir.h"
@@ -533,11 +534,6 @@ TEST(DataOptionsOk, StoresTheLoggingPageFirstAndThenTheCallerPage)
          .logFiles = {"msglog.mdb"},
          .edit = [](frmDataOptions &d, const DataFolder &f) { SetLog(d, false, f.file(QStringLiteral("other/msglog.mdb"))); },
          .end = {true, "rgwell.mdb", false, "msglog.mdb"}},
-        {.shows = "caller search checked with an empty path box is switched off and the path emptied",
-         .start = {true, "rgwell.mdb", false, ""},
-         .callerFiles = {"rgwell.mdb"},
-         .edit = [](frmDataOptions &d, const DataFolder &) { SetCaller(d, true, QString()); },
-         .end = {false, "", false, ""}},
         {.shows = "the same files written another way count as unchanged: nothing stored, closed or opened",
          .start = {true, "rgwell.mdb", true, "msglog.mdb"},
          .callerFiles = {"rgwell.mdb"},
@@ -724,6 +720,58 @@ TEST(DataOptionsOk, AnEngineThatCannotWorkSwitchesOffWhatNeedsIt)
         RunOk(row);
         DBEngine::SetDriverName(QStringLiteral("QSQLITE"));
     }
+}
+
+TEST(DataOptions, AFeatureTickedWithoutAFileIsOfferedTheDefaultOneInTheDataFolder)
+{
+    struct Row {
+        const char *shows;
+        int page;
+        QCheckBox *frmDataOptions::*box;
+        QLineEdit *frmDataOptions::*path;
+        bool emptiedAgain;   // the user empties the path box after ticking
+        QString file, question;
+    };
+    const Row rows[] = {
+        {"caller search", 0, &frmDataOptions::chDataEnabled, &frmDataOptions::txtDirectory, false,
+         QStringLiteral("rgwell.mdb"), CallerNotFound},
+        {"message logging", 1, &frmDataOptions::chkMessageLogEnabled, &frmDataOptions::txtLogFile, false,
+         QStringLiteral("msglog.mdb"), LogNotFound},
+        {"caller search, its box emptied again", 0, &frmDataOptions::chDataEnabled, &frmDataOptions::txtDirectory,
+         true, QStringLiteral("rgwell.mdb"), CallerNotFound},
+        {"message logging, its box emptied again", 1, &frmDataOptions::chkMessageLogEnabled,
+         &frmDataOptions::txtLogFile, true, QStringLiteral("msglog.mdb"), LogNotFound},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.shows);
+        // A first start: neither file named, the data folder not made yet.
+        CloseCallerDatabase();
+        CloseLogDatabase();
+        QDir(ProgramDir()).removeRecursively();
+        SetSettings(false, QString(), false, QString());
+        const QString offered = ProgramDir() + row.file;
+        auto dialog = Open();
+        dialog->TabStrip1->setCurrentIndex(row.page);
+        QCheckBox *box = (*dialog).*row.box;
+        QLineEdit *path = (*dialog).*row.path;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        ASSERT_TRUE(box->isChecked());
+        EXPECT_EQ(path->text(), offered);
+        if (row.emptiedAgain)
+            path->clear();
+        ScriptedBoxesScope boxes;
+        boxes.boxes().answers = {MsgBoxAnswer::Yes};
+        QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+        EXPECT_EQ(boxes.boxes().asked, Asked(row.question, YesNoQuestion, AccessTitle));
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(path->text(), offered);
+        EXPECT_TRUE(QFile::exists(offered));
+        const DataSettings stored = Stored();
+        EXPECT_EQ(row.page == 0 ? stored.callerOn : stored.logOn, true);
+        EXPECT_EQ(row.page == 0 ? stored.callerPath : stored.logPath, offered);
+    }
+    CloseCallerDatabase();
+    CloseLogDatabase();
 }
 
 TEST(DataOptions, CancelChangesNothing)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "data/jet/datacontrol.h"
@@ -24,7 +25,9 @@
 #include "data/moddatalog.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
+#include "mainwin/statuspanels.h"
 #include "scriptedmessagebox.h"
+#include "settings/programdir.h"
 #include "settings/settings.h"
 
 namespace {
@@ -264,6 +267,53 @@ TEST_F(LogTabs, AMissingFileIsOfferedAndMadeOnYes)
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(scope.boxes().asked, (std::vector<AskedBox>{question, question}));
     EXPECT_TRUE(Settings::shared().MessageLogEnabled());
+}
+
+TEST_F(LogTabs, BeforeAnyFileIsNamedTheDefaultOneInTheDataFolderIsOffered)
+{
+    const int question = MsgBoxStyle::YesNo | MsgBoxStyle::Question;
+    const QString access = QStringLiteral("Data Access Error");
+    struct Row {
+        const char *shows;
+        std::function<void()> open;
+        AskedBox asked;
+        QString file;
+        QString (Settings::*named)() const;
+    };
+    const Row rows[] = {
+        {"the Message Log tab", [this] { clickTab(2); },
+         {QStringLiteral("The Log Database Could Not Be Found.  Should A New Database Be Created?"), question, access},
+         QStringLiteral("msglog.mdb"), &Settings::MessageLog},
+        {"the Receipt Requested tab", [this] { clickTab(1); },
+         {QStringLiteral("The Log Database Could Not Be Found.  Should A New Database Be Created?"), question, access},
+         QStringLiteral("msglog.mdb"), &Settings::MessageLog},
+        {"caller search switched on in the status bar",
+         [this] {
+             StatusPanels *bar = window->StatusBar1;
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->PanelRect(QStringLiteral("Caller")).center());
+         },
+         {QStringLiteral("The Caller Database Could Not Be Found.  Should A New Database Be Created?"), question, access},
+         QStringLiteral("rgwell.mdb"), &Settings::CallerMDB},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.shows);
+        clickTab(0);
+        CloseCallerDatabase();
+        QDir(ProgramDir()).removeRecursively();
+        Settings::shared().SetMessageLog(QString());
+        Settings::shared().SetCallerMDB(QString());
+        Settings::shared().SetCallerEnabled(false);
+        scope.boxes().asked.clear();
+        scope.boxes().answers = {MsgBoxAnswer::Yes};
+        row.open();
+        EXPECT_EQ(scope.boxes().asked, std::vector<AskedBox>{row.asked}) << "and no other box";
+        const QString offered = ProgramDir() + row.file;
+        EXPECT_TRUE(QFile::exists(offered));
+        EXPECT_EQ((Settings::shared().*row.named)(), offered);
+    }
+    EXPECT_TRUE(Settings::shared().CallerEnabled());
+    EXPECT_TRUE(CallerDbOpen());
+    CloseCallerDatabase();
 }
 
 TEST_F(LogTabs, AFileThatIsNoLogGivesTheQueryErrorAndClosesTheView)
