@@ -219,12 +219,16 @@ void frmDataOptions::Browse(QLineEdit *pathBox, const QString &title, const QStr
 {
     QFileDialog &box = *CommonDialog1;
     // The box starts on the file named in the path box when its folder is there, else without
-    // a name.
+    // a name in the data folder, where the default files live.
     const QFileInfo start(pathBox->text());
-    if (!start.fileName().isEmpty() && start.absoluteDir().exists()) {
+    if (!pathBox->text().isEmpty() && start.isDir()) {
+        box.setDirectory(start.absoluteFilePath());
+        box.selectFile(QString());
+    } else if (!start.fileName().isEmpty() && start.absoluteDir().exists()) {
         box.setDirectory(start.absolutePath());
         box.selectFile(start.fileName());
     } else {
+        box.setDirectory(DefaultDataFolder());
         box.selectFile(QString());
     }
     box.setAcceptMode(QFileDialog::AcceptOpen);

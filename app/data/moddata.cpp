@@ -114,11 +114,16 @@ bool CreateLogDatabase(const QString &path)
     return CreateDatabaseWithTables(path, {MessagesTable, RecipientsTable});
 }
 
-QString DefaultDataFile(const QString &name)
+QString DefaultDataFolder()
 {
     const QString directory = Settings::shared().ExePath();
     EnsureDirectory(directory);
-    return directory + name;
+    return directory;
+}
+
+QString DefaultDataFile(const QString &name)
+{
+    return DefaultDataFolder() + name;
 }
 
 QString LogFile()

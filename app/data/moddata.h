@@ -7,6 +7,8 @@ class QLineEdit;
 
 // The data store: the message log and the caller database.
 
+// The folder of the default data files, made when missing.
+QString DefaultDataFolder();
 // The default file of that name in the data folder, which is made when missing.
 QString DefaultDataFile(const QString &name);
 // The files of the log and of caller search: those the settings name or, where they name none,

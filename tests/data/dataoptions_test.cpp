@@ -722,6 +722,43 @@ TEST(DataOptionsOk, AnEngineThatCannotWorkSwitchesOffWhatNeedsIt)
     }
 }
 
+TEST(DataOptions, BrowseOpensAtThePathBoxsFolderOrElseTheDataFolder)
+{
+    DataFolder folder;
+    const QString office = folder.file(QStringLiteral("office"));
+    QDir().mkpath(office);
+    const QString dataFolder = QDir::cleanPath(ProgramDir());
+    ASSERT_NE(dataFolder, QDir::currentPath());
+    struct Row {
+        const char *what;
+        QString box;
+        QString opens;
+    };
+    const Row rows[] = {
+        {"an empty box", QString(), dataFolder},
+        {"a file in a folder that has gone", folder.file(QStringLiteral("gone/msglog.mdb")), dataFolder},
+        {"a file of a folder that is there", office + QStringLiteral("/rgwell.mdb"), office},
+        {"a folder", office, office},
+    };
+    auto dialog = Open();
+    for (const Row &row : rows) {
+        for (QPushButton *frmDataOptions::*button : {&frmDataOptions::cmdBrowse, &frmDataOptions::cmdBrowseLog}) {
+            SCOPED_TRACE(row.what);
+            QDir(dataFolder).removeRecursively();
+            const bool callerPage = button == &frmDataOptions::cmdBrowse;
+            dialog->TabStrip1->setCurrentIndex(callerPage ? 0 : 1);
+            (callerPage ? dialog->txtDirectory : dialog->txtLogFile)->setText(row.box);
+            QString opened;
+            WhenShown<QFileDialog>([&](QFileDialog *box) {
+                opened = box->directory().absolutePath();
+                box->reject();
+            });
+            QTest::mouseClick((*dialog).*button, Qt::LeftButton);
+            EXPECT_EQ(opened, row.opens);
+        }
+    }
+}
+
 TEST(DataOptions, AFeatureTickedWithoutAFileIsOfferedTheDefaultOneInTheDataFolder)
 {
     struct Row {
