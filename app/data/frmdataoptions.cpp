@@ -15,6 +15,7 @@
 
 #include "data/moddata.h"
 #include "data/moddatalog.h"
+#include "platform/captionfit.h"
 #include "platform/formstyle.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
@@ -38,11 +39,18 @@ QLabel *WrappedLabel(QWidget *page, const char *name, int left, int top, int wid
     return label;
 }
 
-// Lines of text take the room the font at hand needs, at least their designed height.
-void SetWrappedText(QLabel *label, const QString &text)
+// Lines of text keep above the control below them: where the font at hand would need more
+// lines than that room holds (a screen of more dots per inch draws it wider than in proportion),
+// a slightly condensed or smaller form of it. The label is at least its designed height.
+void SetWrappedText(QLabel *label, const QString &text, const QWidget *below)
 {
     label->setText(text);
     label->ensurePolished();
+    const int room = below->y() - label->y();
+    label->setFont(FittedFont(label->font(), [label, room](const QFont &form) {
+        label->setFont(form);
+        return label->heightForWidth(label->width()) <= room;
+    }));
     label->resize(label->width(), std::max(label->height(), label->heightForWidth(label->width())));
 }
 
@@ -156,11 +164,13 @@ void frmDataOptions::buildCallerPage(QWidget *page)
 void frmDataOptions::buildLoggingPage(QWidget *page)
 {
     Label1[0] = WrappedLabel(page, "Label1_0", 210, 180, 4875, 705);
-    SetWrappedText(Label1[0], QStringLiteral("Select Enable Message Logging to Save All Messages Sent or Received to a "
-                                             "Message Log database.  Message Logging must be enabled for the Return "
-                                             "Receipt feature to work."));
     chkMessageLogEnabled = Place(new QCheckBox(QStringLiteral("&Enable Message Logging"), page), "chkMessageLogEnabled",
                                  210, 870, 4410, 300);
+    SetWrappedText(Label1[0],
+                   QStringLiteral("Select Enable Message Logging to Save All Messages Sent or Received to a "
+                                  "Message Log database.  Message Logging must be enabled for the Return "
+                                  "Receipt feature to work."),
+                   chkMessageLogEnabled);
     Label3 = Place(new QLabel(QStringLiteral("&Log File"), page), "Label3", 210, 1260, 885, 285);
     txtLogFile = Place(new QLineEdit(page), "txtLogFile", 210, 1530, 4785, 315);
     Label3->setBuddy(txtLogFile);
@@ -171,8 +181,10 @@ void frmDataOptions::buildLoggingPage(QWidget *page)
 
 void frmDataOptions::FormLoad(QWidget *mainWindow)
 {
-    SetWrappedText(lblPrompt, QStringLiteral("Caller Search uses type-ahead searching on a database of previous ")
-                                  + QStringLiteral("callers to auto-fill the name, company and phone number. "));
+    SetWrappedText(lblPrompt,
+                   QStringLiteral("Caller Search uses type-ahead searching on a database of previous ")
+                       + QStringLiteral("callers to auto-fill the name, company and phone number. "),
+                   chDataEnabled);
     picTabFrames[1]->move(picTabFrames[0]->pos());
     Settings &settings = Settings::shared();
     // Each control on its own: a stored value that cannot be read leaves its control empty.

@@ -27,6 +27,7 @@
 #include "data/jet/dbengine.h"
 #include "data/modapp.h"
 #include "data/moddatalog.h"
+#include "layoutcheck.h"
 #include "platform/twips.h"
 #include "scriptedmessagebox.h"
 #include "settings/programdir.h"
@@ -230,6 +231,44 @@ TEST(DataOptions, NothingIsClippedOrOverlapsAt96Dpi)
         EXPECT_TRUE(dialog->TabStrip1->geometry().contains(page0));
         EXPECT_GT(page0.top(), dialog->TabStrip1->geometry().top() + dialog->TabStrip1->tabBar()->height());
     }
+}
+
+// CTest runs this at 96 and at 144 DPI.
+TEST(DataOptionsLayout, EachPageShowsEveryLineAndNoControlCoversAnother)
+{
+    SCOPED_TRACE(QStringLiteral("%1 dpi").arg(LogicalDpiX()).toStdString());
+    auto dialog = Open();
+    dialog->txtDirectory->setText(QStringLiteral("/srv/office/rgwell.mdb"));
+    dialog->txtLogFile->setText(QStringLiteral("/srv/office/msglog.mdb"));
+    // A label reaches a pixel into the control below it, as designed; the lines of the wrapped
+    // ones must end above it.
+    const struct {
+        QLabel *label;
+        QWidget *below;
+        bool wrapped;
+    } labels[2][2] = {
+        {{dialog->lblPrompt, dialog->chDataEnabled, true}, {dialog->lblDirectory, dialog->txtDirectory, false}},
+        {{dialog->Label1[0], dialog->chkMessageLogEnabled, true}, {dialog->Label3, dialog->txtLogFile, false}},
+    };
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page == 0 ? "caller search" : "message logging");
+        dialog->TabStrip1->setCurrentIndex(page);
+        QApplication::processEvents();
+        QList<WidgetPair> designed;
+        for (const auto &row : labels[page]) {
+            designed << WidgetPair(row.label, row.below);
+            if (row.wrapped) {
+                EXPECT_LE(row.label->heightForWidth(row.label->width()), row.label->height()) << "every line shows";
+                EXPECT_LE(row.label->y() + row.label->heightForWidth(row.label->width()), row.below->y())
+                    << row.label->objectName().toStdString() << " runs into " << row.below->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(LayoutFaults(dialog->picTabFrames[page], designed).join(QLatin1Char('\n')), QString());
+    }
+    EXPECT_EQ(LayoutFaults(dialog.get(), {WidgetPair(dialog->TabStrip1, dialog->picTabFrames[0]),
+                                          WidgetPair(dialog->TabStrip1, dialog->picTabFrames[1])})
+                  .join(QLatin1Char('\n')),
+              QString());
 }
 
 TEST(DataOptions, ShowsTheStoredSettingsNearTheMainWindow)
