@@ -11,6 +11,7 @@
 #include "data/jet/jeterror.h"
 #include "data/moddata.h"
 #include "platform/messagebox.h"
+#include "platform/systemformats.h"
 #include "settings/settings.h"
 #include "text/modtext.h"
 
@@ -410,11 +411,15 @@ std::optional<LoggedMessage> ReadLoggedMessage(DataControl &dataLog, int row)
     LogSlip &slip = logged.slip;
     slip.logId = text("ID");
     // The date box takes the general date up to its first blank, the time box the rest: the
-    // whole time, so that an afternoon keeps its PM.
-    const QString general = GeneralDateText(record.Value(QStringLiteral("DateSent")).toDateTime());
+    // whole time, so that an afternoon keeps its PM. A time on the minute reads in the short
+    // form, as the slip wrote it, which says the same in a narrow box.
+    const QDateTime sent = record.Value(QStringLiteral("DateSent")).toDateTime();
+    const QString general = GeneralDateText(sent);
     const qsizetype blank = general.indexOf(QLatin1Char(' '));
     slip.date = blank < 0 ? general : general.left(blank);
     slip.time = blank < 0 ? QString() : general.mid(blank + 1);
+    if (!slip.time.isEmpty() && sent.time().second() == 0)
+        slip.time = ShortTimeText(sent.time());
     slip.to = text("To");
     slip.caller = text("Caller");
     slip.company = text("Company");
