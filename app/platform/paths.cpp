@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString ConfigDirectory()
@@ -24,7 +26,37 @@ QString RuntimeDirectory()
     return base + QStringLiteral("/ringwell-") + QString::number(getuid());
 }
 
-bool EnsureDirectory(const QString &path)
+bool EnsureDirectory(const QString &path, QString *error)
 {
-    return QDir().mkpath(path);
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    // Each missing folder from the top down; those already there are left as they are.
+    qsizetype from = 1;
+    for (;;) {
+        const qsizetype slash = clean.indexOf(QLatin1Char('/'), from);
+        const bool last = slash < 0;
+        const QByteArray name = QFile::encodeName(last ? clean : clean.left(slash));
+        // The directory itself is not followed through a link; the folders on the way may be.
+        const auto isFolder = [&] {
+            struct stat info{};
+            errno = 0;
+            return (last ? ::lstat(name.constData(), &info) : ::stat(name.constData(), &info)) == 0 && S_ISDIR(info.st_mode);
+        };
+        bool folder = isFolder();
+        if (!folder && errno == ENOENT) {
+            if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+                if (error)
+                    *error = qt_error_string(errno);
+                return false;
+            }
+            folder = isFolder();
+        }
+        if (!folder) {
+            if (error)
+                *error = QStringLiteral("%1 is a symbolic link or not a folder.").arg(QFile::decodeName(name));
+            return false;
+        }
+        if (last)
+            return true;
+        from = slash + 1;
+    }
 }

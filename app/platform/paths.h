@@ -7,5 +7,7 @@ QString ConfigDirectory();   // settings, profiles, "MSMAIL.INI": $XDG_CONFIG_HO
 QString DataDirectory();     // data files, the default post office: $XDG_DATA_HOME/Ringwell
 QString RuntimeDirectory();  // the window registry: $XDG_RUNTIME_DIR/ringwell-<uid>, mode 0700
 
-// Makes the directory (and its parents) when it is missing; false when that fails.
-bool EnsureDirectory(const QString &path);
+// Makes the directory (and its parents) when it is missing, for the user alone (0700). The
+// directory itself must be a folder, not a link to one (folders on the way may be links).
+// False when it is not there after, and error (when given) says why in plain words.
+bool EnsureDirectory(const QString &path, QString *error = nullptr);
