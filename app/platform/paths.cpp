@@ -35,11 +35,18 @@ bool EnsureDirectory(const QString &path, QString *error)
         const qsizetype slash = clean.indexOf(QLatin1Char('/'), from);
         const bool last = slash < 0;
         const QByteArray name = QFile::encodeName(last ? clean : clean.left(slash));
-        // The directory itself is not followed through a link; the folders on the way may be.
+        // The folders on the way may be links; the directory itself only through a link of the
+        // user's own (a data folder moved to another disk), never one another user left there.
         const auto isFolder = [&] {
             struct stat info{};
             errno = 0;
-            return (last ? ::lstat(name.constData(), &info) : ::stat(name.constData(), &info)) == 0 && S_ISDIR(info.st_mode);
+            if (!last)
+                return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+            if (::lstat(name.constData(), &info) != 0)
+                return false;
+            if (S_ISLNK(info.st_mode) && info.st_uid == ::geteuid())
+                return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+            return S_ISDIR(info.st_mode);
         };
         bool folder = isFolder();
         if (!folder && errno == ENOENT) {
@@ -52,7 +59,7 @@ bool EnsureDirectory(const QString &path, QString *error)
         }
         if (!folder) {
             if (error)
-                *error = QStringLiteral("%1 is a symbolic link or not a folder.").arg(QFile::decodeName(name));
+                *error = QStringLiteral("%1 is not a folder, or is a link that another user made.").arg(QFile::decodeName(name));
             return false;
         }
         if (last)

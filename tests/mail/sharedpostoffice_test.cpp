@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "mail/mapi/mailerror.h"
+#include "platform/paths.h"
 #include "phonemsg/notetext.h"
 #include "postofficefixture.h"
 #include "qtprint.h"
@@ -177,6 +178,47 @@ TEST_F(SharedPostOffice, NothingIsWritableByOthersUnderUmask000)
     EXPECT_GE(paths.size(), 12);
     for (const QString &path : paths)
         EXPECT_EQ(StatOf(path).st_mode & S_IWOTH, 0u) << qPrintable(path);
+}
+
+// The post office of a first start, and the profile and folders made for it, are the user's
+// alone whatever the umask: no other local user can read the user's messages.
+TEST_F(SharedPostOffice, APostOfficeMadeForOneUserIsTheUsersAlone)
+{
+    const QString dataHome = QFileInfo(DataDirectory()).absolutePath();
+    const QString configHome = QFileInfo(ConfigDirectory()).absolutePath();
+    for (const mode_t mask : {mode_t(022), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        ASSERT_TRUE(QDir(dataHome).removeRecursively());
+        ASSERT_TRUE(QDir(configHome).removeRecursively());
+        const mode_t previous = ::umask(mask);
+        {
+            MailUser me;
+            me.session.SetLogonUI(false);
+            me.session.SignOn();
+            me.messages.SetSessionID(me.session.SessionID());
+            SendTo(me.messages, {AccountDisplayName()}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
+            me.messages.SetFetchMsgType(Phone);
+            me.messages.Fetch();
+            me.messages.SetMsgIndex(0);
+            me.messages.MsgNoteText();
+            me.messages.Copy();
+            me.messages.SetMsgNoteText(QStringLiteral("saved"));
+            me.messages.Save();
+        }
+        ::umask(previous);
+
+        QStringList paths = {dataHome, configHome};
+        for (const QString &folder : {dataHome, configHome}) {
+            for (const auto &[path, bytes] : Snapshot(folder))
+                paths.append(path);
+        }
+        EXPECT_GE(paths.size(), 14);
+        EXPECT_TRUE(paths.contains(ProfilesPath()));
+        for (const QString &path : paths) {
+            const struct stat info = StatOf(path);
+            EXPECT_EQ(info.st_mode & 07777, S_ISDIR(info.st_mode) ? 0700u : 0600u) << qPrintable(path);
+        }
+    }
 }
 
 QProcessEnvironment HomeOf(const QString &home)
