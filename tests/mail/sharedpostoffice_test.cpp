@@ -50,6 +50,19 @@ void Write(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// What the post office makes as it is used: a delivery, a read flag, a message saved in place.
+void SendFetchAndSave(MailUser &sender, MailUser &recipient, const QString &recipientName)
+{
+    SendTo(sender.messages, {recipientName}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
+    recipient.messages.SetFetchMsgType(Phone);
+    recipient.messages.Fetch();
+    recipient.messages.SetMsgIndex(0);
+    recipient.messages.MsgNoteText();
+    recipient.messages.Copy();
+    recipient.messages.SetMsgNoteText(QStringLiteral("saved"));
+    recipient.messages.Save();
+}
+
 const QByteArray OutsideMessage = "From: Eve <eve@postoffice>\nSubject: PHONE: from outside\nX-Message-Class: IPM.QVRRingwell.PhoneMsg\n\nsecret";
 
 class SharedPostOffice : public PostOfficeFixture
@@ -162,14 +175,7 @@ TEST_F(SharedPostOffice, NothingIsWritableByOthersUnderUmask000)
     const mode_t previous = ::umask(0);
     MailUser &ann = signOn(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
     MailUser &bob = signOn(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
-    SendTo(ann.messages, {QStringLiteral("Bob Roe")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
-    bob.messages.SetFetchMsgType(Phone);
-    bob.messages.Fetch();
-    bob.messages.SetMsgIndex(0);
-    bob.messages.MsgNoteText();
-    bob.messages.Copy();
-    bob.messages.SetMsgNoteText(QStringLiteral("saved"));
-    bob.messages.Save();
+    SendFetchAndSave(ann, bob, QStringLiteral("Bob Roe"));
     ::umask(previous);
 
     QStringList paths = {postOffice};
@@ -196,14 +202,7 @@ TEST_F(SharedPostOffice, APostOfficeMadeForOneUserIsTheUsersAlone)
             me.session.SetLogonUI(false);
             me.session.SignOn();
             me.messages.SetSessionID(me.session.SessionID());
-            SendTo(me.messages, {AccountDisplayName()}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
-            me.messages.SetFetchMsgType(Phone);
-            me.messages.Fetch();
-            me.messages.SetMsgIndex(0);
-            me.messages.MsgNoteText();
-            me.messages.Copy();
-            me.messages.SetMsgNoteText(QStringLiteral("saved"));
-            me.messages.Save();
+            SendFetchAndSave(me, me, AccountDisplayName());
         }
         ::umask(previous);
 
