@@ -240,7 +240,8 @@ void frmDataOptions::Browse(QLineEdit *pathBox, const QString &title, const QStr
         box.setDirectory(start.absolutePath());
         box.selectFile(start.fileName());
     } else {
-        box.setDirectory(DefaultDataFolder());
+        const QString data = DefaultDataFolder();
+        box.setDirectory(data.isEmpty() ? QDir::homePath() : data);
         box.selectFile(QString());
     }
     box.setAcceptMode(QFileDialog::AcceptOpen);
@@ -267,6 +268,11 @@ void frmDataOptions::CheckLog(bool &accepted)
     }
     OfferDefaultFile(true, txtLogFile, LogFileName);
     const QString path = txtLogFile->text();
+    if (path.isEmpty()) {
+        // No data folder for the default file, which the user has been told.
+        settings.SetMessageLogEnabled(false);
+        return;
+    }
     bool otherFile = false;
     bool usable = CheckDatabaseEngine();
     if (usable && !QFileInfo::exists(path)) {

@@ -28,7 +28,10 @@ void CheckCallerFile(Settings &settings)
     const QString path = settings.CallerMDB();
     if (path.isEmpty()) {
         Inform(QStringLiteral("A Caller Database Will Now Be Created"));
-        settings.SetCallerMDB(DefaultDataFile(QStringLiteral("rgwell.mdb")));
+        const QString defaultPath = DefaultDataFile(QStringLiteral("rgwell.mdb"));
+        if (defaultPath.isEmpty())
+            return;
+        settings.SetCallerMDB(defaultPath);
         CreateCallerDatabase();
     } else if (!QFileInfo::exists(path)) {
         Inform(QStringLiteral("A Caller Database Will Now Be Created"));
@@ -43,6 +46,8 @@ void CheckLogFile(Settings &settings)
     if (path.isEmpty()) {
         Inform(QStringLiteral("A Message Log Database Will Now Be Created"));
         const QString defaultPath = DefaultDataFile(QStringLiteral("msglog.mdb"));
+        if (defaultPath.isEmpty())
+            return;
         settings.SetMessageLog(defaultPath);
         CreateLogDatabase(defaultPath);
     } else if (!QFileInfo::exists(path)) {

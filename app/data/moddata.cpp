@@ -103,7 +103,8 @@ QString NamedOrDefault(QString (Settings::*get)() const, void (Settings::*set)(c
     if (!named.isEmpty())
         return named;
     const QString path = DefaultDataFile(name);
-    (settings.*set)(path);
+    if (!path.isEmpty())
+        (settings.*set)(path);
     return path;
 }
 
@@ -117,13 +118,19 @@ bool CreateLogDatabase(const QString &path)
 QString DefaultDataFolder()
 {
     const QString directory = Settings::shared().ExePath();
-    EnsureDirectory(directory);
+    QString error;
+    if (!EnsureDirectory(directory, &error)) {
+        MsgBox(QStringLiteral("The data folder %1 cannot be made.").arg(directory) + QStringLiteral("\r\n\r\n") + error,
+               MsgBoxStyle::Exclamation, AppTitle());
+        return {};
+    }
     return directory;
 }
 
 QString DefaultDataFile(const QString &name)
 {
-    return DefaultDataFolder() + name;
+    const QString directory = DefaultDataFolder();
+    return directory.isEmpty() ? QString() : directory + name;
 }
 
 QString LogFile()

@@ -7,12 +7,15 @@ class QLineEdit;
 
 // The data store: the message log and the caller database.
 
-// The folder of the default data files, made when missing.
+// The folder of the default data files, made when missing; empty, after a box, when it cannot
+// be (a link in its place is not followed to make a file elsewhere).
 QString DefaultDataFolder();
-// The default file of that name in the data folder, which is made when missing.
+// The default file of that name in the data folder, which is made when missing; empty, after a
+// box, when it cannot be.
 QString DefaultDataFile(const QString &name);
 // The files of the log and of caller search: those the settings name or, where they name none,
-// the default files in the data folder, which the settings then name. Throw SettingsError.
+// the default files in the data folder, which the settings then name; empty, after a box, when
+// that folder cannot be made. Throw SettingsError.
 QString LogFile();
 QString CallerFile();
 

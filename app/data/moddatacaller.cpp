@@ -120,6 +120,10 @@ void OpenCallerDatabase()
     ReleaseCallerFile();
     try {
         const QString path = CallerFile();
+        if (path.isEmpty()) {
+            SwitchCallerSearchOff();
+            return;
+        }
         if (!QFileInfo::exists(path)) {
             const int answer = MsgBox(QStringLiteral("The Caller Database Could Not Be Found.  Should A New Database Be Created?"),
                                       MsgBoxStyle::YesNo | MsgBoxStyle::Question, QStringLiteral("Data Access Error"));

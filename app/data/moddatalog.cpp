@@ -220,7 +220,8 @@ bool OpenLogDatabase()
     try {
         const QString path = LogFile();
         if (!log.LogDbOpen) {
-            if (!CreateMissingLog(path, QStringLiteral("The Message Log Database Could Not Be Found.  Should A New Database Be Created?"))) {
+            // No file named, and no data folder for the default one: the user has been told.
+            if (path.isEmpty() || !CreateMissingLog(path, QStringLiteral("The Message Log Database Could Not Be Found.  Should A New Database Be Created?"))) {
                 log.LogDbOpen = false;
                 log.LogTableOpen = false;
                 return false;
@@ -339,6 +340,10 @@ bool OpenLogView(DataControl &dataLog)
         path = LogFile();
     } catch (const SettingsError &error) {
         MsgBox(error.description(), MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, AppTitle());
+        log.LogViewOpen = false;
+        return false;
+    }
+    if (path.isEmpty()) {
         log.LogViewOpen = false;
         return false;
     }
