@@ -134,7 +134,8 @@ frmDataOptions::frmDataOptions(QWidget *mainWindow, std::function<void()> rebind
     setFixedSize(TwipsToRect(0, 0, FormWidth, FormHeight, this).size());
     FormLoad(mainWindow);
     // A feature switched on without a file is offered the default one, which the user sees.
-    connect(chDataEnabled, &QCheckBox::toggled, this, [this](bool on) { OfferDefaultFile(on, txtDirectory, CallerFileName); });
+    connect(chDataEnabled, &QCheckBox::toggled, this,
+            [this](bool on) { OfferDefaultFile(on, txtDirectory, CallerFileName); });
     connect(chkMessageLogEnabled, &QCheckBox::toggled, this,
             [this](bool on) { OfferDefaultFile(on, txtLogFile, LogFileName); });
 }
