@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <optional>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -390,6 +391,12 @@ bool LocalWindowRegistry::showWindowNormal(qint64 handle)
 bool LocalWindowRegistry::setActiveWindow(qint64 handle)
 {
     return WindowRequest(handle, Op::Activate);
+}
+
+void LocalWindowRegistry::unregisterAll()
+{
+    for (const QPointer<HandleServer> &server : std::exchange(servers(), {}))
+        delete server.data();
 }
 
 std::unique_ptr<WindowRegistry> InstallWindowRegistry(std::unique_ptr<WindowRegistry> registry)

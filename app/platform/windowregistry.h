@@ -37,6 +37,9 @@ public:
     // handle names no window.
     virtual bool showWindowNormal(qint64 handle) = 0;
     virtual bool setActiveWindow(qint64 handle) = 0;
+
+    // Ends every registration of this copy, which is ending without destroying its windows.
+    virtual void unregisterAll() = 0;
 };
 
 // Local sockets in RuntimeDirectory(), reachable by the same user only.
@@ -52,6 +55,7 @@ public:
     QString windowText(qint64 handle) override;
     bool showWindowNormal(qint64 handle) override;
     bool setActiveWindow(qint64 handle) override;
+    void unregisterAll() override;
 
     // The longest text a box takes from another copy, in UTF-8 bytes.
     static constexpr int MaxTextBytes = 64 * 1024;

@@ -1,6 +1,7 @@
 #include "startup/modstartup.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QToolBar>
 
 #include <memory>
@@ -23,17 +24,19 @@
 
 namespace {
 
-// The windows this module loads; they live until the program ends.
+// The windows this module loads; they live until the program ends. They are held by the entry
+// procedure, not by a static: however the program ends, no static destructor runs window code.
 struct StartupWindows {
     std::unique_ptr<frmMain> main;
     std::unique_ptr<frmSplash> splash;
     std::unique_ptr<frmStubNotifier> notifier;
 };
 
+StartupWindows *loadedWindows = nullptr;
+
 StartupWindows &windows()
 {
-    static StartupWindows w;
-    return w;
+    return *loadedWindows;
 }
 
 // The command line without the program's name, blanks removed at both ends.
@@ -89,11 +92,14 @@ QString NotifierCaption()
 
 frmMain *MainWindow()
 {
-    return windows().main.get();
+    return loadedWindows ? loadedWindows->main.get() : nullptr;
 }
 
 int Main()
 {
+    StartupWindows loaded;
+    loadedWindows = &loaded;
+    const auto forget = qScopeGuard([] { loadedWindows = nullptr; });
     InstallShutDown();
     Windows().trackTopLevelWindows();
     QString step = QStringLiteral("Trim Command Line");

@@ -10,16 +10,22 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 #include "copies.h"
 #include "data/moddata.h"
 #include "qtprint.h"
 #include "mail/mapi/mimemessage.h"
 #include "mail/mapi/profiles.h"
 #include "mail/postoffice/postoffice.h"
+#include "mainwin/frmmain.h"
 #include "phonemsg/notetext.h"
+#include "platform/paths.h"
+#include "platform/twips.h"
 #include "platform/windowregistry.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
+#include "xsession.h"
 
 namespace {
 
@@ -29,12 +35,12 @@ const QStringList Idle{"idle"};
 
 // A running copy that has finished its start-up. It has a message log, so that its log tabs
 // show it without asking to make one.
-Copy &StartRunning(Copies &copies, const QStringList &arguments = {})
+Copy &StartRunning(Copies &copies, const QStringList &arguments = {}, const QString &platform = QStringLiteral("offscreen"))
 {
     const QString log = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("msglog.mdb"));
     EXPECT_TRUE(QFile::exists(log) || CreateLogDatabase(log));
     Settings::shared().SetMessageLog(log);
-    Copy &copy = copies.start(arguments);
+    Copy &copy = copies.start(arguments, platform);
     EXPECT_TRUE(copies.waitForEvent(copy, Idle)) << "the first copy finishes its start-up";
     return copy;
 }
@@ -74,6 +80,18 @@ int NotifierWindows()
     for (const qint64 handle : registry.topLevelWindows())
         count += registry.windowText(handle) == QLatin1String("Ringwell Notifier") ? 1 : 0;
     return count;
+}
+
+// The sockets in the window registry's folder, through which other copies reach a copy's windows.
+QStringList RegistrySockets()
+{
+    QStringList sockets;
+    for (const QFileInfo &entry : QDir(RuntimeDirectory()).entryInfoList(QDir::System | QDir::Files | QDir::Hidden)) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(entry.filePath()).constData(), &status) == 0 && S_ISSOCK(status.st_mode))
+            sockets << entry.fileName();
+    }
+    return sockets;
 }
 
 // Delivers a phone message into the user's mailbox of the default post office, as a colleague's
@@ -372,6 +390,7 @@ TEST(ShutDown, SignalsEndTheRunningCopyCleanly)
     const Row rows[] = {
         {SIGTERM, false, "SIGTERM"},
         {SIGINT, false, "SIGINT"},
+        {SIGHUP, false, "SIGHUP, the terminal or session gone"},
         {SIGTERM, true, "SIGTERM while a message box is open"},
     };
     for (const Row &row : rows) {
@@ -391,5 +410,43 @@ TEST(ShutDown, SignalsEndTheRunningCopyCleanly)
         EXPECT_TRUE(next.saw(MainShown)) << "the next start is a normal one";
         ::kill(pid_t(next.process->processId()), SIGTERM);
         EXPECT_EQ(copies.waitForExit(next), 0);
+    }
+}
+
+// The desktop session ends: the X server goes away under the running copy, which goes through
+// the same shut-down as on SIGTERM, even from inside a message box.
+TEST(ShutDown, TheDisplayGoingAwayEndsTheRunningCopyCleanly)
+{
+    struct Row {
+        bool inBox;
+        const char *what;
+    };
+    const Row rows[] = {
+        {false, "the main window in front"},
+        {true, "a message box open"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        XSession display(false);
+        ASSERT_TRUE(display.isValid()) << qPrintable(display.error());
+        Copies copies;
+        Copy &running = StartRunning(copies, {}, QStringLiteral("xcb"));
+        ASSERT_NE(StoredPokeHandle(), QStringLiteral("0"));
+        copies.tell(running, {"move", "frmMain", "37", "41"});
+        ASSERT_TRUE(copies.waitForEvent(running, {"moved", "frmMain"}));
+        const QStringList moved = running.events[running.find({"moved", "frmMain"})];
+        if (row.inBox) {
+            HandOver(copies, {"1NOTTHERE"});
+            ASSERT_TRUE(copies.waitForEvent(running, {"box"}));
+        }
+
+        display.killServer();
+        EXPECT_EQ(copies.waitForExit(running), 0);
+        EXPECT_EQ(StoredPokeHandle(), QStringLiteral("0"));
+        const QString place = NumberText(PixelsToTwips(moved.value(2).toInt(), moved.value(4).toInt())) + QLatin1Char(',')
+            + NumberText(PixelsToTwips(moved.value(3).toInt(), moved.value(5).toInt())) + QLatin1Char(',');
+        EXPECT_TRUE(GetSetting(QStringLiteral("Preferences"), QStringLiteral("Startup")).startsWith(place))
+            << "the window's place is kept: " << qPrintable(GetSetting(QStringLiteral("Preferences"), QStringLiteral("Startup")));
+        EXPECT_EQ(RegistrySockets(), QStringList()) << "no window of the ended copy is left to reach";
     }
 }
