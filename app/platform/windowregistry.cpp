@@ -46,19 +46,6 @@ std::unique_ptr<WindowRegistry> &installedRegistry()
     return registry;
 }
 
-// The runtime directory must be ours and closed to everyone else, or another user could
-// stand in for a running copy or read its windows.
-bool PrivateRuntimeDirectory()
-{
-    const QString path = RuntimeDirectory();
-    if (!EnsureDirectory(path))
-        return false;
-    const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink() || info.ownerId() != getuid())
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 bool PeerIsSameUser(QLocalSocket *socket)
 {
     struct ucred credentials {};
@@ -188,11 +175,14 @@ HandleServer *OwnServer(qint64 handle, bool textBox)
 // Registers a box or window under a handle that no live box or window of any copy holds.
 qint64 Register(QWidget *target, bool textBox)
 {
-    if (!target || !PrivateRuntimeDirectory())
+    // The folder is the user's own and closed to everyone else, or another user could stand in
+    // for a running copy or read its windows.
+    const QString folder = RuntimeDirectory();
+    if (!target || folder.isEmpty())
         return 0;
     // Listening replaces a live socket of the same name without a word: choosing a free name
     // and listening on it happen under one lock.
-    QLockFile lock(RuntimeDirectory() + QStringLiteral("/registry.lock"));
+    QLockFile lock(folder + QStringLiteral("/registry.lock"));
     if (!lock.tryLock(ConnectTimeoutMs))
         return 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -217,7 +207,7 @@ qint64 Register(QWidget *target, bool textBox)
 std::optional<QByteArray> Request(const QString &path, char op, const QString &text = {})
 {
     const QByteArray payload = text.toUtf8();
-    if (payload.size() > LocalWindowRegistry::MaxTextBytes)
+    if (path.isEmpty() || payload.size() > LocalWindowRegistry::MaxTextBytes)
         return std::nullopt;
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -311,12 +301,14 @@ std::optional<QByteArray> TakeSized(QByteArray &buffer, bool &tooLong)
 
 QString LocalWindowRegistry::socketPath(qint64 handle)
 {
-    return RuntimeDirectory() + QLatin1Char('/') + QString::number(handle);
+    const QString folder = RuntimeDirectory();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QString::number(handle);
 }
 
 QString LocalWindowRegistry::windowSocketPath(qint64 handle)
 {
-    return RuntimeDirectory() + QStringLiteral("/w") + QString::number(handle);
+    const QString folder = RuntimeDirectory();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/w") + QString::number(handle);
 }
 
 qint64 LocalWindowRegistry::registerTextBox(QLineEdit *box)
@@ -364,7 +356,10 @@ void LocalWindowRegistry::trackTopLevelWindows()
 QList<qint64> LocalWindowRegistry::topLevelWindows()
 {
     QList<qint64> handles;
-    const QFileInfoList entries = QDir(RuntimeDirectory()).entryInfoList({QStringLiteral("w*")}, QDir::System | QDir::Files, QDir::Time);
+    const QString folder = RuntimeDirectory();
+    if (folder.isEmpty())
+        return handles;
+    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("w*")}, QDir::System | QDir::Files, QDir::Time);
     for (const QFileInfo &entry : entries) {
         bool ok = false;
         const qint64 handle = entry.fileName().mid(1).toLongLong(&ok);

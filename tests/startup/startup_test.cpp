@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include "platform/windowregistry.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
+#include "testusers.h"
 #include "xsession.h"
 
 namespace {
@@ -92,6 +95,31 @@ QStringList RegistrySockets()
             sockets << entry.fileName();
     }
     return sockets;
+}
+
+// The poke handle as the settings of the user of that home hold it; empty before it is stored.
+QString PokeHandleIn(const QString &home)
+{
+    QFile file(home + QStringLiteral("/.config/Ringwell/Ringwell.ini"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression stored(QStringLiteral("^PokeHWND=\"? ?(-?[0-9]+)\"?\r?$"), QRegularExpression::MultilineOption);
+    return stored.match(QString::fromUtf8(file.readAll())).captured(1);
+}
+
+// What a copy run as another user of the machine is given: a home of its own and nothing of the
+// test's environment but the sanitizers' settings.
+QProcessEnvironment SessionOf(const QString &home)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("LSAN_OPTIONS")}) {
+        if (ours.contains(name))
+            environment.insert(name, ours.value(name));
+    }
+    return environment;
 }
 
 // Delivers a phone message into the user's mailbox of the default post office, as a colleague's
@@ -376,6 +404,62 @@ TEST(FirstCopy, ACancelledLogonEndsTheProgramWithoutAWord)
     EXPECT_EQ(copies.waitForExit(copy), 0);
     EXPECT_FALSE(copy.saw({"box"}));
     EXPECT_EQ(StoredPokeHandle(), QStringLiteral("0"));
+}
+
+// Without XDG_RUNTIME_DIR the copies of one user meet under /tmp, where another user can make
+// their folder first. The user's copies then meet in a private folder of the user's own, and
+// the other user's folder gets nothing.
+TEST(FirstCopy, AFolderAnotherUserMadeFirstInTmpDoesNotCutTheCopiesOff)
+{
+    if (!TestUsers::available())
+        GTEST_SKIP() << "needs root to make a second user";
+    TestUsers users(2);
+    ASSERT_TRUE(users.isValid());
+    const int intruder = 0;
+    const int user = 1;
+    const QString taken = QStringLiteral("/tmp/ringwell-%1").arg(users.uid(user));
+    const QString intruders = users.folder() + QStringLiteral("/intruder");
+    ASSERT_TRUE(QDir().mkpath(intruders) && users.give(intruders, intruder));
+    ASSERT_TRUE(QFile::setPermissions(intruders, QFileDevice::Permissions(0x7777)));
+    struct Row {
+        QString made;
+        const char *what;
+    };
+    const Row rows[] = {
+        {QStringLiteral("mkdir -m 0777 ") + taken, "a folder open to everyone"},
+        {QStringLiteral("mkdir -m 0700 ") + taken, "a folder closed to the user"},
+        {QStringLiteral("ln -s %1 %2").arg(intruders, taken), "a link to the other user's folder"},
+    };
+    int run = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto untake = qScopeGuard([&] {
+            if (!QFile::remove(taken))
+                QDir(taken).removeRecursively();
+            // Qt makes its own runtime folder when XDG_RUNTIME_DIR is not set.
+            QDir(QStringLiteral("/tmp/runtime-") + users.name(user)).removeRecursively();
+        });
+        ASSERT_EQ(users.run(intruder, QStringLiteral("/bin/sh"), {QStringLiteral("-c"), row.made}, {}).exitCode, 0);
+        const QString home = users.folder() + QStringLiteral("/home%1").arg(++run);
+        ASSERT_TRUE(QDir().mkpath(home) && users.give(home, user));
+        ASSERT_TRUE(QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+        const std::unique_ptr<QProcess> first = users.start(user, QStringLiteral(RINGWELL_BINARY), {}, SessionOf(home));
+        Copies copies;
+        ASSERT_TRUE(copies.waitFor([&] { return !PokeHandleIn(home).isEmpty() || first->state() == QProcess::NotRunning; }));
+        EXPECT_NE(PokeHandleIn(home), QStringLiteral("0")) << "the running copy is reachable";
+        const std::unique_ptr<QProcess> second = users.start(user, QStringLiteral(RINGWELL_BINARY), {QStringLiteral("5ABC")}, SessionOf(home));
+        EXPECT_TRUE(second->waitForFinished(Copies::BoundMs)) << "the second copy hands its command over and ends";
+        EXPECT_EQ(second->exitCode(), 0);
+        EXPECT_EQ(first->state(), QProcess::Running);
+        EXPECT_TRUE(QDir(intruders).isEmpty());
+        EXPECT_TRUE(QFileInfo(taken).isSymLink() || QDir(taken).isEmpty()) << "nothing of the user's is in the other user's folder";
+
+        ::kill(pid_t(first->processId()), SIGTERM);
+        EXPECT_TRUE(first->waitForFinished(Copies::BoundMs));
+        EXPECT_EQ(first->exitCode(), 0);
+        EXPECT_EQ(PokeHandleIn(home), QStringLiteral("0"));
+    }
 }
 
 // The session ending sends the signals; the copy goes through its shut-down, even from inside
