@@ -41,7 +41,7 @@ public:
     // The exit code once the copy has ended; -1 when it had not ended within the bound.
     int waitForExit(Copy &copy);
     // A command for the copy's probe: "answer", "click NAME", "close NAME", "escape NAME",
-    // "cancel CAPTION", "tab INDEX", "minimize NAME", "state NAME", "move NAME X Y".
+    // "cancel CAPTION", "accept CAPTION", "tab INDEX", "minimize NAME", "state NAME", "move NAME X Y".
     void tell(Copy &copy, const QStringList &command);
 
     static constexpr int BoundMs = 30000;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -38,11 +40,16 @@ const QStringList Idle{"idle"};
 
 // A running copy that has finished its start-up. It has a message log, so that its log tabs
 // show it without asking to make one.
-Copy &StartRunning(Copies &copies, const QStringList &arguments = {}, const QString &platform = QStringLiteral("offscreen"))
+void UseMessageLog()
 {
     const QString log = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("msglog.mdb"));
     EXPECT_TRUE(QFile::exists(log) || CreateLogDatabase(log));
     Settings::shared().SetMessageLog(log);
+}
+
+Copy &StartRunning(Copies &copies, const QStringList &arguments = {}, const QString &platform = QStringLiteral("offscreen"))
+{
+    UseMessageLog();
     Copy &copy = copies.start(arguments, platform);
     EXPECT_TRUE(copies.waitForEvent(copy, Idle)) << "the first copy finishes its start-up";
     return copy;
@@ -172,6 +179,63 @@ TEST(SecondCopy, OpenCommandSelectsTheMessageInTheRunningCopy)
         copies.tell(running, {"close", "frmMain"});
         EXPECT_EQ(copies.waitForExit(running), 0);
     }
+}
+
+// Copies started together, as a mail filter does for a burst of deliveries: one runs, every
+// other hands its command over to it and ends, and each command is carried out there.
+TEST(SecondCopy, CopiesStartedTogetherLeaveOneRunningThatCarriesOutEveryCommand)
+{
+    constexpr int Starts = 6;
+    QStringList ids;
+    for (int i = 0; i < Starts; ++i)
+        ids << Deliver(QStringLiteral("Caller %1").arg(i));
+    UseMessageLog();
+    Copies copies;
+    std::vector<Copy *> started;
+    for (const QString &id : ids)
+        started.push_back(&copies.start({QStringLiteral("1") + id}));
+    const auto running = [](const Copy *copy) { return copy->process->state() != QProcess::NotRunning; };
+    ASSERT_TRUE(copies.waitFor([&] {
+        return std::all_of(started.begin(), started.end(), [&](const Copy *copy) { return !running(copy) || copy->saw(Idle); });
+    })) << "each copy has either handed its command over or started";
+
+    std::vector<Copy *> runs;
+    for (Copy *copy : started) {
+        if (running(copy)) {
+            runs.push_back(copy);
+            continue;
+        }
+        EXPECT_EQ(copies.waitForExit(*copy), 0);
+        EXPECT_FALSE(copy->saw({"shown"})) << "a copy that hands its command over shows nothing";
+    }
+    ASSERT_EQ(runs.size(), 1u) << "one copy runs";
+    Copy &one = *runs.front();
+    EXPECT_TRUE(copies.waitFor([&] {
+        return std::all_of(ids.begin(), ids.end(), [&](const QString &id) { return one.saw({"selected", id}); });
+    })) << "every command was carried out in the running copy";
+    EXPECT_FALSE(one.saw({"box"}));
+}
+
+// A command handed over while the first copy is still starting (here asking which profile to
+// sign on with) waits until the start-up has finished, and runs after the command line's own.
+TEST(SecondCopy, ACommandHandedOverDuringTheStartUpWaitsForIt)
+{
+    const QString first = Deliver(QStringLiteral("First Caller"));
+    const QString second = Deliver(QStringLiteral("Second Caller"));
+    ASSERT_TRUE(SaveSetting(QStringLiteral("Preferences"), QStringLiteral("NewSession"), QStringLiteral("True")));
+    UseMessageLog();
+    Copies copies;
+    Copy &starting = copies.start({QStringLiteral("1") + first});
+    ASSERT_TRUE(copies.waitForEvent(starting, {"shown", "", "Sign On to Mail"}));
+    HandOver(copies, {QStringLiteral("1") + second});
+    ASSERT_TRUE(copies.waitFor([&] { return starting.saw({"poke", QStringLiteral("1") + second}) || starting.saw({"box"}); }));
+    EXPECT_FALSE(starting.saw({"box"})) << "the command ran before the logon";
+
+    copies.tell(starting, {"accept", "Sign On to Mail"});
+    ASSERT_TRUE(copies.waitForEvent(starting, {"selected", second}));
+    EXPECT_GE(starting.find({"selected", first}), 0);
+    EXPECT_LT(starting.find({"selected", first}), starting.find({"selected", second}));
+    EXPECT_FALSE(starting.saw({"box"}));
 }
 
 TEST(SecondCopy, WithoutArgumentsTheRunningCopyComposesAndTheSecondEnds)

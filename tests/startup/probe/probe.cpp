@@ -205,11 +205,11 @@ private:
                 if (QTest::qWaitForWindowActive(window))
                     QTest::keyClick(window, Qt::Key_Escape);
             }
-        } else if (verb == QLatin1String("cancel")) {
-            // The dialog with that caption, cancelled as its Cancel button would.
+        } else if (verb == QLatin1String("cancel") || verb == QLatin1String("accept")) {
+            // The dialog with that caption, cancelled or accepted as its Cancel or OK button would.
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible() && dialog->windowTitle() == name)
-                    dialog->reject();
+                    verb == QLatin1String("cancel") ? dialog->reject() : dialog->accept();
             }
         } else if (verb == QLatin1String("tab")) {
             if (auto *tabs = Child<QTabWidget>(QStringLiteral("tabMessages")))
