@@ -16,10 +16,17 @@
 #include <QWidget>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/paths.h"
@@ -200,6 +207,33 @@ qint64 Register(QWidget *target, bool textBox)
         delete server;
     }
     return 0;
+}
+
+// A registry socket that nothing listens on any more: its copy ended without closing it.
+// A live copy's socket takes the connection, or is too busy to (its backlog full).
+bool Abandoned(const QByteArray &folderPath, int folder, const char *name)
+{
+    struct stat status {};
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(status.st_mode))
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = folderPath + '/' + name;
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool refused = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
+bool IsHandleName(const QByteArray &name)
+{
+    const QByteArray digits = name.startsWith('w') ? name.mid(1) : name;
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Sends one request; the reply after the acknowledgement, or nothing when the window did not
@@ -392,6 +426,30 @@ void LocalWindowRegistry::unregisterAll()
 {
     for (const QPointer<HandleServer> &server : std::exchange(servers(), {}))
         delete server.data();
+}
+
+void LocalWindowRegistry::removeStaleHandles()
+{
+    const QString folder = RuntimeDirectory();
+    if (folder.isEmpty())
+        return;
+    // Under the lock of registering: a socket being set up does not listen yet.
+    QLockFile lock(folder + QStringLiteral("/registry.lock"));
+    if (!lock.tryLock(ConnectTimeoutMs))
+        return;
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (DIR *listing = ::fdopendir(fd)) {
+        while (const dirent *entry = ::readdir(listing)) {
+            if (IsHandleName(entry->d_name) && Abandoned(path, fd, entry->d_name))
+                ::unlinkat(fd, entry->d_name, 0);
+        }
+        ::closedir(listing);
+    } else {
+        ::close(fd);
+    }
 }
 
 std::unique_ptr<WindowRegistry> InstallWindowRegistry(std::unique_ptr<WindowRegistry> registry)

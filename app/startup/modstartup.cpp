@@ -155,6 +155,7 @@ int Main()
         TakeDecisionLock();
         if (PokeRunningCopy(commandLine))
             return 0;
+        Windows().removeStaleHandles();
         if (digit == 7) {
             step = QStringLiteral("Search for Notifier ");
             const qint64 notifier = FindTopWindow(NotifierCaption());
@@ -200,6 +201,7 @@ void StartNormally()
         ShutDown();
         return;
     }
+    Windows().removeStaleHandles();
     ShowSplash();
     StartMainWindow();
     if (!ShutDownUnderWay())

@@ -470,6 +470,56 @@ TEST(FirstCopy, ACancelledLogonEndsTheProgramWithoutAWord)
     EXPECT_EQ(StoredPokeHandle(), QStringLiteral("0"));
 }
 
+// Copies killed on the way leave their sockets behind, and messages half written into tmp/
+// (a delivery or a save in place cut short). The next start clears the sockets that no copy
+// listens on, and what lies in the user's own tmp/ untouched for 36 hours, as Maildir readers do.
+TEST(FirstCopy, WhatKilledCopiesLeftIsClearedAtStart)
+{
+    QStringList stale;
+    for (int i = 0; i < 3; ++i) {
+        Copies copies;
+        Copy &killed = StartRunning(copies);
+        stale += RegistrySockets();
+        killed.process->kill();
+        ASSERT_TRUE(killed.process->waitForFinished(Copies::BoundMs));
+    }
+    stale.removeDuplicates();
+    ASSERT_GE(stale.size(), 3);
+
+    const PostOffice office(DefaultPostOfficePath());
+    struct Row {
+        QString mailbox;
+        const char *name;
+        int hoursOld;
+        bool stays;
+        const char *what;
+    };
+    const Row rows[] = {
+        {DefaultMailbox(), "1700000000.M1P1Q1Rcut.host", 40, false, "in the user's own tmp/, 40 hours old"},
+        {DefaultMailbox(), "1700000000.M2P1Q2Rcut.host", 30, true, "in the user's own tmp/, 30 hours old"},
+        {QStringLiteral("ann"), "1700000000.M3P1Q3Rcut.host", 40, true, "in another user's tmp/"},
+    };
+    for (const Row &row : rows) {
+        office.mailbox(row.mailbox).ensure();
+        QFile file(office.mailbox(row.mailbox).path() + QStringLiteral("/tmp/") + QLatin1String(row.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("From: Ann Lee <ann@postoffice>\r\nSubject: PHONE: half") > 0 && file.flush());
+        const QDateTime then = QDateTime::currentDateTime().addSecs(-3600 * row.hoursOld);
+        ASSERT_TRUE(file.setFileTime(then, QFileDevice::FileModificationTime) && file.setFileTime(then, QFileDevice::FileAccessTime));
+    }
+
+    Copies copies;
+    StartRunning(copies);
+    const QStringList live = RegistrySockets();
+    for (const QString &socket : stale)
+        EXPECT_FALSE(live.contains(socket)) << qPrintable(socket) << " of a killed copy is still there";
+    EXPECT_FALSE(live.isEmpty()) << "the running copy's own sockets stay";
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(QFileInfo::exists(office.mailbox(row.mailbox).path() + QStringLiteral("/tmp/") + QLatin1String(row.name)), row.stays);
+    }
+}
+
 // Without XDG_RUNTIME_DIR the copies of one user meet under /tmp, where another user can make
 // their folder first. The user's copies then meet in a private folder of the user's own, and
 // the other user's folder gets nothing.
