@@ -10,5 +10,8 @@ QString DataDirectory();     // data files, the default post office: $XDG_DATA_H
 // a private folder under $XDG_CACHE_HOME/Ringwell; empty when neither can be had.
 QString RuntimeDirectory();
 
-// Makes the directory (and its parents) when it is missing; false when that fails.
-bool EnsureDirectory(const QString &path);
+// Makes the directory (and its parents) when it is missing, for the user alone (0700). The
+// directory itself must be a folder, or a link of the user's own to one: a link another user
+// left in its place is not followed (folders on the way may be links).
+// False when it is not there after, and error (when given) says why in plain words.
+bool EnsureDirectory(const QString &path, QString *error = nullptr);

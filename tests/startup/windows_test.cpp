@@ -134,6 +134,8 @@ TEST(WindowRegistry, AnotherUserReachesNothing)
     const auto window = ShownWindow(QStringLiteral("MAPI Ringwell"));
     ASSERT_NE(boxHandle, 0);
     const QByteArray boxPath = LocalWindowRegistry::socketPath(boxHandle).toLocal8Bit();
+    // Found as this user: the other user cannot see this user's runtime folder, and would look
+    // in /tmp instead, where another test's folder may be.
     const QByteArray folder = RuntimeDirectory().toLocal8Bit();
 
     // What another user's process gets: 0 nothing reached, 1 the folder listed, 2 a box changed.
