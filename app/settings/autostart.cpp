@@ -1,19 +1,17 @@
 #include "settings/autostart.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QStandardPaths>
 
 #include <algorithm>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/apperror.h"
 #include "platform/paths.h"
-#include "platform/wholefile.h"
+#include "platform/plainfile.h"
 #include "settings/settingsstore.h"
 
 namespace {
@@ -71,6 +69,12 @@ bool SwitchedOff(const QByteArray &text)
     return false;
 }
 
+// The user's own link counts as an entry that the desktop follows; this program follows none.
+bool IsLink(const QString &path)
+{
+    return QFileInfo(path).isSymLink();
+}
+
 } // namespace
 
 QString AutostartEntryPath()
@@ -101,33 +105,15 @@ QByteArray AutostartEntry(const QString &executablePath)
 
 bool AutostartEntryPresent()
 {
-    const QByteArray path = QFile::encodeName(AutostartEntryPath());
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        if (errno == ELOOP)
-            return true;  // the user's own link: the desktop follows it, this program does not
+    const QString path = AutostartEntryPath();
+    if (IsLink(path))
+        return true;
+    const PlainFileRead read = ReadPlainFile(path, EntryLimit);
+    if (read.status == PlainFileRead::Missing)
+        return false;
+    if (read.status != PlainFileRead::Read)
         Fail();
-    }
-    QByteArray text;
-    struct stat info{};
-    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= EntryLimit;
-    while (read) {
-        char buffer[4096];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || text.size() + n > EntryLimit) {
-            read = n == 0;
-            break;
-        }
-        text.append(buffer, n);
-    }
-    ::close(fd);
-    if (!read)
-        Fail();
-    return !SwitchedOff(text);
+    return !SwitchedOff(read.bytes);
 }
 
 void WriteAutostartEntry(const QString &executablePath)
@@ -136,14 +122,17 @@ void WriteAutostartEntry(const QString &executablePath)
     if (executablePath.contains(QLatin1Char('\n')) || executablePath.contains(QLatin1Char('\r')))
         Fail();
     const QString path = AutostartEntryPath();
-    if (!EnsureDirectory(path.section(QLatin1Char('/'), 0, -2))
-        || !WriteWholeFile(path, AutostartEntry(executablePath), 0600))
+    // A link of the user's gives way to the program's own entry; what it names is not touched.
+    if (IsLink(path) && ::unlink(QFile::encodeName(path).constData()) != 0)
+        Fail();
+    if (!EnsureDirectory(QFileInfo(path).path()) || !WritePlainFile(path, AutostartEntry(executablePath), FileAccess::UserOnly))
         Fail();
 }
 
 void RemoveAutostartEntry()
 {
+    const QString path = AutostartEntryPath();
     // A link goes, not what it names.
-    if (::unlink(QFile::encodeName(AutostartEntryPath()).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
+    if (IsLink(path) ? ::unlink(QFile::encodeName(path).constData()) != 0 : !RemovePlainFile(path))
         Fail();
 }

@@ -18,7 +18,9 @@ struct MailProfile {
 // The profiles file in the settings directory.
 QString ProfilesPath();
 
-// Every profile of the file, in the order of the file, and the name of the default one.
+// Every profile of the file, in the order of the file, and the name of the default one. Both
+// throw MailError (logon failure) when the file is there but is not a plain file, is too large
+// or cannot be read.
 QList<MailProfile> LoadProfiles();
 QString DefaultProfileName();
 
@@ -38,7 +40,7 @@ struct NewProfile {
 bool SaveNewProfile(const NewProfile &profile);
 
 // Makes the default profile when the file holds none: the post office in the data directory,
-// a mailbox for the login name, the display name from the account.
+// a mailbox for the login name, the display name from the account. Throws as LoadProfiles.
 void EnsureDefaultProfile();
 
 // Where a profile's password is kept in the desktop's secret store.
