@@ -108,6 +108,9 @@ bool AutostartEntryPresent()
     const QString path = AutostartEntryPath();
     if (IsLink(path))
         return true;
+    // No autostart folder, no entry the desktop could start.
+    if (!QFileInfo(QFileInfo(path).path()).isDir())
+        return false;
     const PlainFileRead read = ReadPlainFile(path, EntryLimit);
     if (read.status == PlainFileRead::Missing)
         return false;
