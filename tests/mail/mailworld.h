@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -27,6 +30,9 @@ public:
     // What a sender types to reach the user by name: their mailbox name or address.
     virtual QString mailboxOf(const QString &shortName) const = 0;
     virtual QString addressOf(const QString &shortName) const = 0;
+    // Puts a message into the user's inbox as the mail system delivers one from outside,
+    // exactly as given.
+    virtual void deliverRaw(const QString &shortName, const QByteArray &message) = 0;
 
     // Waits until the user's inbox holds that many messages of any class: delivery through a
     // server takes a moment. False when they do not arrive.
@@ -71,11 +77,66 @@ public:
     }
     QString mailboxOf(const QString &shortName) const override { return shortName; }
     QString addressOf(const QString &shortName) const override { return shortName + QStringLiteral("@postoffice"); }
+    void deliverRaw(const QString &shortName, const QByteArray &message) override
+    {
+        const QString name = QStringLiteral("%1.M%2P1.test").arg(QDateTime::currentSecsSinceEpoch()).arg(++m_delivered);
+        const QString maildir = m_postOffice + QLatin1Char('/') + shortName;
+        QFile file(maildir + QStringLiteral("/tmp/") + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        ASSERT_EQ(file.write(message), message.size());
+        file.close();
+        ASSERT_TRUE(file.rename(maildir + QStringLiteral("/new/") + name));
+    }
 
 private:
     QString m_postOffice;
     std::vector<std::unique_ptr<MailUser>> m_users;
+    int m_delivered = 0;
 };
+
+// Hands a message to Dovecot's LMTP service at host:port, as a mail server delivering it would.
+inline bool DeliverByLmtp(const QString &lmtp, const QString &recipient, const QByteArray &message)
+{
+    constexpr int Wait = 30000;  // bounds a server that does not answer
+    QTcpSocket socket;
+    socket.connectToHost(lmtp.section(QLatin1Char(':'), 0, 0), quint16(lmtp.section(QLatin1Char(':'), 1).toUInt()));
+    if (!socket.waitForConnected(Wait))
+        return false;
+    const auto reply = [&](const char *code) {
+        for (;;) {
+            while (!socket.canReadLine())
+                if (!socket.waitForReadyRead(Wait))
+                    return false;
+            const QByteArray line = socket.readLine();
+            if (line.startsWith(QByteArray(code) + '-'))
+                continue;
+            return line.startsWith(QByteArray(code) + ' ');
+        }
+    };
+    const auto say = [&](const QByteArray &line) { socket.write(line + "\r\n"); };
+    if (!reply("220"))
+        return false;
+    say("LHLO localhost");
+    if (!reply("250"))
+        return false;
+    say("MAIL FROM:<>");
+    if (!reply("250"))
+        return false;
+    say("RCPT TO:<" + recipient.toUtf8() + '>');
+    if (!reply("250"))
+        return false;
+    say("DATA");
+    if (!reply("354"))
+        return false;
+    QByteArray lines = message;
+    lines.replace("\r\n", "\n");
+    for (const QByteArray &line : lines.split('\n'))
+        say(line.startsWith('.') ? '.' + line : line);
+    say(".");
+    const bool delivered = reply("250");
+    say("QUIT");
+    return delivered;
+}
 
 class ImapWorld : public MailWorld
 {
@@ -186,6 +247,10 @@ public:
     QString addressOf(const QString &shortName) const override
     {
         return uniqueName(shortName) + QLatin1Char('@') + Env("RINGWELL_TEST_MAIL_DOMAIN");
+    }
+    void deliverRaw(const QString &shortName, const QByteArray &message) override
+    {
+        ASSERT_TRUE(DeliverByLmtp(Env("RINGWELL_TEST_LMTP"), addressOf(shortName), message));
     }
 
 private:

@@ -30,7 +30,7 @@ struct MessageHeader {
     QString subject;
     QDateTime received;
     bool read = false;
-    QString originatorName;
+    QString originatorName;     // as the message gives it: empty when the sender gave none
     QString originatorAddress;
     QString messageClass;
 };

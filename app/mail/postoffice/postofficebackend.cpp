@@ -159,3 +159,14 @@ QList<AddressEntry> PostOfficeBackend::addressBook()
 {
     return m_office.users();
 }
+
+AddressEntry PostOfficeBackend::resolve(const QString &name)
+{
+    const QList<AddressEntry> book = addressBook();
+    // A sender who gave no name is known by the address, and a receipt goes back to it.
+    const QString mailbox = PostOffice::MailboxOfAddress(name.trimmed());
+    const auto known = std::find_if(book.begin(), book.end(), [&](const AddressEntry &entry) {
+        return !mailbox.isEmpty() && entry.name == mailbox;
+    });
+    return known != book.end() ? *known : ResolveAgainst(book, name);
+}

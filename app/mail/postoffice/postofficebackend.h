@@ -23,6 +23,8 @@ public:
     QString save(const QString &id, const OutgoingMessage &message) override;
     void remove(const QString &id) override;
     QList<AddressEntry> addressBook() override;
+    // A name, or the address of a mailbox of this post office.
+    AddressEntry resolve(const QString &name) override;
     std::unique_ptr<InboxWatch> watchInbox(InboxWatchCalls calls) override;
 
 private:
