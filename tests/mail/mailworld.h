@@ -261,6 +261,72 @@ private:
     std::vector<std::unique_ptr<MailUser>> m_users;
 };
 
+// A Dovecot and Postfix of the test's own, for a test that stops, starts or changes them while
+// the shared pair goes on serving the other tests. Started when made, stopped when destroyed.
+class PrivateMailServers
+{
+public:
+    PrivateMailServers()
+    {
+        EXPECT_TRUE(m_folder.isValid());
+        EXPECT_TRUE(run({QStringLiteral("start"), m_folder.path()})) << "the test's own mail servers did not start";
+        QFile file(m_folder.path() + QStringLiteral("/servers.env"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.startsWith("export "))
+                continue;
+            const QByteArray pair = line.mid(7);
+            const qsizetype equals = pair.indexOf('=');
+            m_env.insert(QString::fromUtf8(pair.left(equals)), QString::fromUtf8(pair.mid(equals + 1)).remove(QLatin1Char('\'')));
+        }
+    }
+    ~PrivateMailServers() { run({QStringLiteral("stop"), m_folder.path()}); }
+    PrivateMailServers(const PrivateMailServers &) = delete;
+    PrivateMailServers &operator=(const PrivateMailServers &) = delete;
+
+    // Start again on the same ports, with the same users.
+    bool start() { return run({QStringLiteral("start"), m_folder.path()}); }
+    bool stop() { return run({QStringLiteral("stop"), m_folder.path()}); }
+    bool addUser(const QString &user, const QString &password)
+    {
+        return run({QStringLiteral("adduser"), m_folder.path(), user, password});
+    }
+    bool setPassword(const QString &user, const QString &password)
+    {
+        return run({QStringLiteral("passwd"), m_folder.path(), user, password});
+    }
+    // Points an imap profile that ImapWorld wrote at these servers.
+    void serve(const QString &profile) const
+    {
+        EXPECT_TRUE(SaveProfileValue(profile, QStringLiteral("ImapPort"), env("RINGWELL_TEST_IMAPS_PORT")));
+        EXPECT_TRUE(SaveProfileValue(profile, QStringLiteral("SmtpPort"), env("RINGWELL_TEST_SMTP_PORT")));
+        EXPECT_TRUE(SaveProfileValue(profile, QStringLiteral("CaFile"), env("RINGWELL_TEST_CA_FILE")));
+    }
+    QString env(const char *name) const { return m_env.value(QLatin1String(name)); }
+    QString folder() const { return m_folder.path(); }
+    // What Dovecot has logged so far.
+    QByteArray dovecotLog() const
+    {
+        QFile log(m_folder.path() + QStringLiteral("/dovecot.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+private:
+    bool run(const QStringList &arguments)
+    {
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(qEnvironmentVariable("RINGWELL_TEST_MAILSERVERS_SCRIPT"), arguments);
+        const bool ok = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+        if (!ok)
+            ADD_FAILURE() << "mailservers " << qPrintable(arguments.join(QLatin1Char(' '))) << ": " << script.readAll().constData();
+        return ok;
+    }
+
+    QTemporaryDir m_folder{QStringLiteral("/tmp/rw-servers-XXXXXX")};
+    QHash<QString, QString> m_env;
+};
+
 // Every file under the folder whose bytes hold the text.
 inline QStringList FilesHolding(const QString &folder, const QByteArray &text)
 {

@@ -23,7 +23,8 @@ class MaildirWatch : public InboxWatch
 {
 public:
     MaildirWatch(const QString &maildir, InboxWatchCalls calls)
-        : m_calls(std::move(calls))
+        : m_maildir(maildir)
+        , m_calls(std::move(calls))
     {
         const QStringList folders{maildir + QStringLiteral("/new"), maildir + QStringLiteral("/cur")};
         // Nothing under the post office is followed through a link, not even by a watch.
@@ -39,7 +40,7 @@ public:
             if (m_watcher.directories().size() < 2) {
                 if (!m_lost) {
                     m_lost = true;
-                    m_calls.lost();
+                    m_calls.lost(QStringLiteral("A folder of the mailbox %1 has gone").arg(m_maildir));
                 }
                 return;
             }
@@ -48,6 +49,7 @@ public:
     }
 
 private:
+    QString m_maildir;
     InboxWatchCalls m_calls;
     QFileSystemWatcher m_watcher;
     bool m_lost = false;
@@ -62,7 +64,7 @@ PostOfficeBackend::PostOfficeBackend(PostOffice office, AddressEntry self)
 {
 }
 
-std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile, const QString &)
+std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile, const SecretBytes &)
 {
     const QString root = profile.value(QStringLiteral("PostOffice"), DefaultPostOfficePath());
     const QString mailbox = profile.value(QStringLiteral("Mailbox"), DefaultMailbox());

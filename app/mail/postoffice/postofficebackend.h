@@ -14,7 +14,7 @@ public:
     PostOfficeBackend(PostOffice office, AddressEntry self);
 
     // Opens the post office of a profile; the user's first logon adds them to the address book.
-    static std::unique_ptr<MailBackend> open(const MailProfile &profile, const QString &password);
+    static std::unique_ptr<MailBackend> open(const MailProfile &profile, const SecretBytes &password);
 
     AddressEntry self() const override { return m_self; }
     QList<MessageHeader> fetch(const QString &messageClass) override;
