@@ -67,8 +67,12 @@ bool InboxWatcher::start()
         return false;
     }
     if (!m_watch) {
+        // Not down: the mail system never tells of changes, and the poll is all there is.
         m_unwatchable = true;
+        const bool wasDown = Down();
         m_downReason.clear();
+        if (wasDown && m_liveChanged)
+            m_liveChanged();
         return false;
     }
     if (m_watch->live())
