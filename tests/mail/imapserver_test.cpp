@@ -215,6 +215,11 @@ TEST_F(ImapServer, APasswordChangedOnTheServerIsRefusedOnceAndThatRefusalReporte
                 << "fetch " << attempt << ": " << qPrintable(error.description());
         }
     }
+    // Dovecot logs a refused login when that connection has gone, in its own time.
+    const QDeadlineTimer logged(30000);
+    while (!servers.dovecotLog().contains("auth failed") && !logged.hasExpired())
+        QThread::msleep(50);
+    QThread::msleep(500);
     const QByteArray log = servers.dovecotLog();
     EXPECT_EQ(log.count("auth failed"), 1) << "the refused password was tried again:\n" << log.constData();
     EXPECT_FALSE(log.contains("Too many invalid")) << log.constData();
