@@ -303,7 +303,7 @@ TEST_P(RoundTrip, AMessageGoneFromTheStoreFailsWithAMailError)
         bob->messages.MsgNoteText();
         FAIL() << "no error";
     } catch (const MailError &error) {
-        EXPECT_EQ(error.number(), MailErrorNumber::Failure);
+        EXPECT_EQ(error.number(), MailErrorNumber::InvalidMessage);
     }
     EXPECT_THROW(bob->messages.Delete(), MailError);
     EXPECT_EQ(bob->messages.MsgCount(), 1) << "a failed delete leaves the set as it was";
