@@ -15,9 +15,8 @@
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
-#include "officefixture.h"
+#include "officewindow.h"
 #include "qtprint.h"
-#include "scriptedmessagebox.h"
 #include "settings/settings.h"
 #include "startup/shutdown.h"
 
@@ -25,25 +24,10 @@ namespace {
 
 const QString Subject = QStringLiteral("PHONE: Dana Ruiz\t555-0142");
 
-// Bob's program on the post office he shares with Ann: signed on, its real main window shown.
-class OfficeWindow : public OfficeFixture
+// Bob's program, its real main window, on the post office he shares with Ann.
+class OfficeWindow : public OfficeWindowFixture<frmMain>
 {
 protected:
-    void SetUp() override
-    {
-        OfficeFixture::SetUp();
-        ASSERT_TRUE(LogonMail());
-        window = std::make_unique<frmMain>();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        OfficeFixture::TearDown();
-    }
-
     QAction *menuItem(const QString &menu, const QString &caption) const
     {
         for (QAction *top : window->menuBar()->actions()) {
@@ -92,18 +76,6 @@ protected:
     }
     QString pendingPanel() const { return window->StatusBar1->PanelText(QStringLiteral("Pending")); }
     QStringList storedFiles() const { return filesIn(QStringLiteral("bob"), QStringLiteral("new")) + filesIn(QStringLiteral("bob"), QStringLiteral("cur")); }
-    // The subjects of the phone messages in Ann's inbox.
-    QStringList annsInbox()
-    {
-        ann->messages.SetFetchMsgType(QString::fromUtf16(PhoneMessageClass));
-        ann->messages.Fetch();
-        QStringList subjects;
-        for (int i = 0; i < ann->messages.MsgCount(); ++i) {
-            ann->messages.SetMsgIndex(i);
-            subjects << ann->messages.MsgSubject();
-        }
-        return subjects;
-    }
     void emptyBobsMailbox()
     {
         for (const QString &folder : {QStringLiteral("new"), QStringLiteral("cur")}) {
@@ -111,9 +83,6 @@ protected:
                 QFile::remove(bobsMaildir() + QLatin1Char('/') + folder + QLatin1Char('/') + file);
         }
     }
-
-    ScriptedBoxesScope scope;
-    std::unique_ptr<frmMain> window;
 };
 
 using OfficeCommands = OfficeWindow;
