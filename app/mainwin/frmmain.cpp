@@ -36,6 +36,7 @@
 #include "platform/windowregistry.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
+#include "startup/shutdown.h"
 
 static void InitMainWindowResources()
 {
@@ -391,7 +392,10 @@ void frmMain::buildMenus()
     item(file, "&Print Message...", &frmMain::PrintCurrentMessage);
     item(file, "Print Pending Messages", &frmMain::PrintPendingMessages);
     file->addSeparator();
-    item(file, "E&xit", &frmMain::ShutDown);
+    item(file, "E&xit", [this] {
+        if (ComposedSlipMayGo())
+            ShutDown();
+    });
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
     // Cut, copy and paste act on the focused text box.
@@ -473,10 +477,13 @@ QString frmMain::SlipText(int index) const
 
 void frmMain::SetSlipText(int index, const QString &text)
 {
-    if (auto *line = qobject_cast<QLineEdit *>(tbMsg[index]))
+    if (auto *line = qobject_cast<QLineEdit *>(tbMsg[index])) {
         line->setText(text);
-    else if (auto *note = qobject_cast<QPlainTextEdit *>(tbMsg[index]))
+    } else if (auto *note = qobject_cast<QPlainTextEdit *>(tbMsg[index])) {
+        m_settingSlipText = true;
         note->setPlainText(text);
+        m_settingSlipText = false;
+    }
 }
 
 QString frmMain::Tag(const QWidget *control)
@@ -511,6 +518,7 @@ void frmMain::ClearMessageText()
     chkReturnReceipt->setChecked(false);
     lblReceiptStatus->clear();
     SetTag(lblReceiptStatus, QStringLiteral("0"));
+    m_slipTyped = false;
 }
 
 void frmMain::ClearMessage()
@@ -607,12 +615,7 @@ void frmMain::StatusBarToggle(bool shown)
 
 QString frmMain::GetSelectedMsgKey() const
 {
-    for (int i = 0; i < lvMsgs->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = lvMsgs->topLevelItem(i);
-        if (item->isSelected())
-            return ListView::Key(item);
-    }
-    return {};
+    return lvMsgs->SelectedKeys().value(0);
 }
 
 void frmMain::ColumnClick(int column)
@@ -807,6 +810,12 @@ void frmMain::FormUnload()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    // Whoever closes the window is asked about the slip being written; the program ending on a
+    // signal or with the desktop session closes without waiting for an answer.
+    if (!m_unloaded && !ShutDownUnderWay() && !qApp->isSavingSession() && !ComposedSlipMayGo()) {
+        event->ignore();
+        return;
+    }
     FormUnload();
     event->accept();
 }

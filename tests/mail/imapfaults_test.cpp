@@ -375,7 +375,7 @@ TEST_F(ImapFaults, ARefusedSignOnClosesTheConnectionAndEveryLaterOperationReport
     } rows[] = {
         {"the fetch that meets the refusal", [&] { mail->fetch(QString::fromUtf16(PhoneMessageClass)); }},
         {"a second fetch", [&] { mail->fetch(QString::fromUtf16(PhoneMessageClass)); }},
-        {"reading a message", [&] { mail->readNoteText(QStringLiteral("7.5")); }},
+        {"reading a message", [&] { mail->readNoteText(QStringLiteral("7.5"), true); }},
         {"saving one", [&] { mail->save(QStringLiteral("7.5"), message); }},
         {"deleting one", [&] { mail->remove(QStringLiteral("7.5")); }},
         {"a forced delivery", [&] { mail->downloadMail(); }},

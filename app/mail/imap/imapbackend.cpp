@@ -461,24 +461,25 @@ void ImapBackend::collect(const MessageHeader &header)
     m_collected.insert(key, AddressEntry{header.originatorAddress, name, header.originatorAddress});
 }
 
-QString ImapBackend::readNoteText(const QString &id)
+QString ImapBackend::readNoteText(const QString &id, bool markRead)
 {
     QString text;
     withInbox([&](QDeadlineTimer deadline) {
         const quint64 uid = uidOf(id);
-        // BODY[] rather than BODY.PEEK[]: the server marks the message read as it hands it over.
+        // BODY[] marks the message read as the server hands it over; BODY.PEEK[] leaves it.
+        const QByteArray item = markRead ? "BODY[]" : "BODY.PEEK[]";
         const ImapConnection::Result result = m_imap->expectOk(
-            "UID FETCH " + QByteArray::number(uid) + " (UID BODY[])", deadline, QStringLiteral("The message cannot be read"));
+            "UID FETCH " + QByteArray::number(uid) + " (UID " + item + ")", deadline, QStringLiteral("The message cannot be read"));
         for (const ImapResponse &response : result.untagged) {
             const auto items = FetchOf(response);
             if (!items || items->uid != uid || !items->body())
                 continue;
             text = NoteTextOf(items->body()->toBytes());
-            if (auto cached = m_cache.find(uid); cached != m_cache.end())
+            if (auto cached = m_cache.find(uid); markRead && cached != m_cache.end())
                 cached->header.read = true;
             return;
         }
-        throw MailError(MailErrorNumber::Failure, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
+        throw MailError(MailErrorNumber::InvalidMessage, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
     }, true);
     return text;
 }
@@ -527,7 +528,7 @@ QString ImapBackend::save(const QString &id, const OutgoingMessage &message)
             items.reset();
         }
         if (!items || HasFlag(items->item("FLAGS"), "\\Deleted"))
-            throw MailError(MailErrorNumber::Failure, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
+            throw MailError(MailErrorNumber::InvalidMessage, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
 
         const QByteArray text = WithCrLf(ReplaceSubjectAndNoteText(items->body()->toBytes(), message.subject, message.noteText));
         QByteArray flags;
@@ -599,7 +600,7 @@ void ImapBackend::remove(const QString &id)
                 present = present || response.data[i].toNumber() == uid;
         }
         if (!present)
-            throw MailError(MailErrorNumber::Failure, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
+            throw MailError(MailErrorNumber::InvalidMessage, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
         m_imap->expectOk("UID STORE " + number + " +FLAGS.SILENT (\\Deleted)", deadline,
                          QStringLiteral("The message cannot be deleted"));
         // Without UIDPLUS the message stays marked deleted, hidden from every fetch: a plain
@@ -651,8 +652,21 @@ QList<AddressEntry> ImapBackend::addressBook()
 AddressEntry ImapBackend::resolve(const QString &name)
 {
     const QString wanted = name.trimmed();
-    if (!LooksLikeAddress(wanted))
-        return ResolveAgainst(addressBook(), wanted);
+    if (!LooksLikeAddress(wanted)) {
+        const QList<AddressEntry> book = addressBook();
+        try {
+            return ResolveAgainst(book, wanted);
+        } catch (const MailError &error) {
+            // A name missing from a book that is not there says nothing about the name: the
+            // file has gone (a share not mounted, a file moved), which is what to set right.
+            if (error.number() != MailErrorNumber::UnknownRecipient || m_account.addressBookPath.isEmpty()
+                || m_vCards.size >= 0)
+                throw;
+            throw MailError(MailErrorNumber::Failure,
+                            QStringLiteral("The address book %1 is not there, so \"%2\" cannot be looked up")
+                                .arg(m_account.addressBookPath, wanted));
+        }
+    }
     for (const AddressEntry &entry : addressBook()) {
         if (entry.address.compare(wanted, Qt::CaseInsensitive) == 0)
             return entry;

@@ -46,7 +46,7 @@ public:
     // Checks that the server answers (opening the connection again if it dropped).
     void downloadMail() override;
     QList<MessageHeader> fetch(const QString &messageClass) override;
-    QString readNoteText(const QString &id) override;
+    QString readNoteText(const QString &id, bool markRead) override;
     void send(const OutgoingMessage &message) override;
     QString save(const QString &id, const OutgoingMessage &message) override;
     void remove(const QString &id) override;

@@ -78,8 +78,8 @@ public:
 
     // Every inbox message of that class (all messages for an empty class), read and unread.
     virtual QList<MessageHeader> fetch(const QString &messageClass) = 0;
-    // The body of a stored message; marks it read in the store.
-    virtual QString readNoteText(const QString &id) = 0;
+    // The body of a stored message; markRead: mark it read in the store, else leave its flag.
+    virtual QString readNoteText(const QString &id, bool markRead) = 0;
     virtual void send(const OutgoingMessage &message) = 0;
     // Stores subject and note text in place of the stored message with that identifier and
     // gives the identifier it has now: stored messages are never changed in place, so a saved

@@ -65,9 +65,16 @@ QString MapiMessages::MsgNoteText()
 {
     if (m_msgIndex == -1)
         return m_compose.noteText;
-    const QString text = backend()->readNoteText(current().id);
+    const QString text = backend()->readNoteText(current().id, true);
     m_fetched[m_msgIndex].read = true;
     return text;
+}
+
+QString MapiMessages::PeekMsgNoteText()
+{
+    if (m_msgIndex == -1)
+        return m_compose.noteText;
+    return backend()->readNoteText(current().id, false);
 }
 
 void MapiMessages::SetMsgNoteText(const QString &text)

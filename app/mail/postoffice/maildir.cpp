@@ -406,7 +406,7 @@ Maildir::Located Maildir::locate(const Folders &folders, const QString &id)
     }
     const QList<Located> files = filesOf(folders, id);
     if (files.isEmpty())
-        throw MailError(MailErrorNumber::Failure, QStringLiteral("The message is no longer in the mailbox"));
+        throw MailError(MailErrorNumber::InvalidMessage, QStringLiteral("The message is no longer in the mailbox"));
     return files.first();
 }
 

@@ -102,9 +102,11 @@ QList<MessageHeader> PostOfficeBackend::fetch(const QString &messageClass)
     return m_inbox.fetch(messageClass);
 }
 
-QString PostOfficeBackend::readNoteText(const QString &id)
+QString PostOfficeBackend::readNoteText(const QString &id, bool markRead)
 {
     const QString text = NoteTextOf(m_inbox.read(id));
+    if (!markRead)
+        return text;
     try {
         m_inbox.markRead(id);
     } catch (const MailError &) {

@@ -18,7 +18,7 @@ public:
 
     AddressEntry self() const override { return m_self; }
     QList<MessageHeader> fetch(const QString &messageClass) override;
-    QString readNoteText(const QString &id) override;
+    QString readNoteText(const QString &id, bool markRead) override;
     void send(const OutgoingMessage &message) override;
     QString save(const QString &id, const OutgoingMessage &message) override;
     void remove(const QString &id) override;
