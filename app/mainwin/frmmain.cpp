@@ -55,6 +55,7 @@ const QString LogKey = QStringLiteral("MessageLog");
 const QString CallerPanel = QStringLiteral("Caller");
 const QString LogPanel = QStringLiteral("Log");
 const QString PendingPanel = QStringLiteral("Pending");
+const QString AlertsNotLive = QStringLiteral(" - Alerts Not Live");
 
 struct ToolbarRow {
     const char *key;
@@ -539,10 +540,20 @@ void frmMain::RefreshMsgCount()
     int unread = 0;
     CountInboxMessages(total, unread);
     // After a failed fetch the counts are those of the last good one: the panel tells why
-    // instead, until a fetch gets through.
-    StatusBar1->SetPanelText(PendingPanel, m_fetchFailure.isEmpty()
-                                               ? QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread)
-                                               : QStringLiteral("Cannot Get Messages - ") + m_fetchFailure);
+    // instead, until a fetch gets through. A watch on the inbox that is down is told too: new
+    // messages then wait for Get Messages or the next check. The tooltip has the reason in full.
+    const QString alertsDown = AlertsDownReason();
+    QString text = QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread);
+    if (!m_fetchFailure.isEmpty())
+        text = QStringLiteral("Cannot Get Messages - ") + m_fetchFailure;
+    else if (!alertsDown.isEmpty())
+        text += AlertsNotLive;
+    StatusBar1->SetPanelText(PendingPanel, text);
+    StatusBar1->setToolTip(!m_fetchFailure.isEmpty() ? m_fetchFailure
+                           : alertsDown.isEmpty()    ? QString()
+                                                     : QStringLiteral("New phone messages are not alerted as they arrive: %1. "
+                                                                      "Ringwell tries again by itself; Get Messages looks at once.")
+                                                           .arg(alertsDown));
     ShowCountsInTray(total, unread);
 }
 

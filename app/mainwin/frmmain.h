@@ -254,6 +254,9 @@ private:
 
     QString tabKey(int index) const;
     void ShowCountsInTray(int total, int unread);
+    // Why alerts do not come as mail arrives, while a watch that should is down; else empty.
+    QString AlertsDownReason() const;
+    void WatchAgainIfDown();
 
     qint64 m_pokeHandle = 0;
     Notifications *m_notifications = nullptr;  // a child of this window

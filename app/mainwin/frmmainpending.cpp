@@ -83,13 +83,12 @@ void frmMain::FetchPhoneMessages(bool force, std::optional<bool> quiet)
         // The list keeps what it shows; the status bar says why it may be out of date, in
         // full in its tooltip, since a path or a server name rarely fits the panel.
         m_fetchFailure = error.description();
-        StatusBar1->setToolTip(m_fetchFailure);
         RefreshMsgCount();
         return;
     }
     const bool recovered = !m_fetchFailure.isEmpty();
     m_fetchFailure.clear();
-    StatusBar1->setToolTip(QString());
+    WatchAgainIfDown();
 
     // Looking up every item costs more than the fetch of an unchanged inbox itself: a list
     // that matched a collection left as it was still matches it.

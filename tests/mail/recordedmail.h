@@ -35,7 +35,7 @@ public:
     static void Register()
     {
         RegisterBuiltInBackends();
-        RegisterBackendKind(QStringLiteral("recorded"), BackendKind{false, [](const MailProfile &profile, const QString &password) {
+        RegisterBackendKind(QStringLiteral("recorded"), BackendKind{false, [](const MailProfile &profile, const SecretBytes &password) {
                                 return std::unique_ptr<MailBackend>(new RecordedMail(PostOfficeBackend::open(profile, password)));
                             }});
     }

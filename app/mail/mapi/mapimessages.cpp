@@ -126,7 +126,12 @@ bool MapiMessages::MsgRead() const
 
 QString MapiMessages::MsgOrigDisplayName() const
 {
-    return m_msgIndex == -1 ? QString() : current().originatorName;
+    if (m_msgIndex == -1)
+        return {};
+    // A sender who gave no name is known by the address, as the mail system shows them: the
+    // name must reach them back (a receipt) and tell who took the message.
+    const MessageHeader &header = current();
+    return header.originatorName.isEmpty() ? header.originatorAddress : header.originatorName;
 }
 
 QString MapiMessages::MsgOrigAddress() const
