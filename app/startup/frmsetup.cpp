@@ -26,6 +26,7 @@
 #include "mail/mapi/mimemessage.h"
 #include "mail/postoffice/postoffice.h"
 #include "platform/messagebox.h"
+#include "platform/secretmemory.h"
 #include "platform/secretstore.h"
 #include "settings/settings.h"
 
@@ -130,7 +131,7 @@ void SignOnOnce(const NewProfile &profile, const QString &password)
         throw MailError(MailErrorNumber::Failure, QStringLiteral("Unknown kind of mail profile \"%1\"").arg(made.kind));
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    kind->open(made, password);
+    kind->open(made, SecretBytes::FromText(password));
 }
 
 enum PeopleColumn { MailboxColumn, NameColumn, NoteColumn };
@@ -601,8 +602,11 @@ bool frmSetup::Complete()
         return false;
     }
     // Not kept, the password is asked at the next start, as the logon dialog does.
-    if (optServer->isChecked() && !chkKeepPassword->isHidden() && chkKeepPassword->isChecked())
-        SecretStoreService().write(PasswordSecretName(profile.name), Password());
+    if (optServer->isChecked() && !chkKeepPassword->isHidden() && chkKeepPassword->isChecked()) {
+        QString password = Password();
+        SecretStoreService().write(PasswordSecretName(profile.name), password);
+        Wipe(password);
+    }
     try {
         Settings::shared().SetStartAtLogin(chkStartAtLogin->isChecked());
     } catch (const SettingsError &error) {

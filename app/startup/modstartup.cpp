@@ -24,6 +24,7 @@
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/pointer.h"
+#include "platform/secretmemory.h"
 #include "platform/windowregistry.h"
 #include "settings/autostart.h"
 #include "settings/programdir.h"
@@ -271,13 +272,14 @@ void StartMainWindow(bool minimized)
     // time; a post office of one's own is one of the choices, never a silent fallback.
     if (!HasMailProfile()) {
         RestoreNormalPointer();
-        const std::optional<QString> password = RunFirstStartSetup(main);
+        std::optional<QString> password = RunFirstStartSetup(main);
         if (!password) {
             ShutDown();
             return;
         }
         // The new profile signs on with the password just typed, not with the logon dialog again.
         MailSession::shared().MAPISession1.SetPassword(*password);
+        Wipe(*password);
         ShowHourglass();
     }
     // A cancelled logon ends the program without a word; LogonMail has told any other failure.
