@@ -431,6 +431,11 @@ bool frmSetup::CheckPostOffice()
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         return refuse(txtFolder, QStringLiteral("You may not write in %1: ask whoever looks after it to add you to its "
                                                 "group.").arg(folder));
+    const QFileInfo book(folder + QStringLiteral("/users"));
+    if (!book.exists() && !book.isSymLink())
+        return refuse(txtFolder, QStringLiteral("%1 holds no post office: its address book is missing. Is the share "
+                                                "mounted? A new post office gets its address book from its "
+                                                "administrator (ringwell-admin add-user).").arg(folder));
     try {
         PostOffice(folder).users();
     } catch (const MailError &error) {

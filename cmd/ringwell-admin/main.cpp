@@ -62,7 +62,10 @@ int AddUser(const QStringList &arguments)
         return Refuse(*refusal);
     try {
         const PostOffice office(folder);
-        for (const AddressEntry &entry : office.users()) {
+        // A new post office has no address book yet: the first colleague added makes it.
+        const QFileInfo book(folder + QStringLiteral("/users"));
+        const QList<AddressEntry> listed = book.exists() || book.isSymLink() ? office.users() : QList<AddressEntry>();
+        for (const AddressEntry &entry : listed) {
             if (entry.name == mailbox) {
                 std::printf("%s is in the address book already, as %s\n", qPrintable(mailbox), qPrintable(entry.displayName));
                 return 0;

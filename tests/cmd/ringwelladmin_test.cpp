@@ -59,6 +59,12 @@ TEST_F(RingwellAdmin, AColleagueAddedBeforeTheirFirstStartCanBeSentAMessageAtOnc
            QStringLiteral("IPM.QVRRingwell.PhoneMsg"));
     EXPECT_EQ(filesIn(QStringLiteral("bob"), QStringLiteral("new")).size(), 1);
 
+    // A new post office, as its administrator sets it up: the first colleague added makes its book.
+    QTemporaryDir fresh;
+    const AdminRun made = Admin({"add-user", fresh.path(), "dana", "Dana Ruiz"});
+    EXPECT_EQ(made.exitCode, 0) << qPrintable(made.err);
+    EXPECT_EQ(UsersFile(fresh.path()), "dana\tDana Ruiz\n");
+
     // Bob's first start finds himself in the book and leaves it as it is.
     signOn(QStringLiteral("bob"), QStringLiteral("Robert Marsh"));
     const AdminRun again = Admin({"add-user", postOffice, "bob", "Someone Else"});

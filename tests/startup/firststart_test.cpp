@@ -117,6 +117,12 @@ TEST(FirstStart, EachChoiceOfTheSetupWritesTheProfileTheStartSignsOnWith)
              setup.type("txtFolder", office.filePath(QStringLiteral("not-mounted")));
              EXPECT_TRUE(setup.refused("cmdNext", "lblPostOfficeProblem").startsWith(QStringLiteral("There is no folder")));
              EXPECT_FALSE(QFileInfo::exists(office.filePath(QStringLiteral("not-mounted")))) << "nothing made in its place";
+             // An empty mount point, its share not mounted.
+             const QString mountPoint = office.filePath(QStringLiteral("mnt"));
+             EXPECT_TRUE(QDir().mkpath(mountPoint));
+             setup.type("txtFolder", mountPoint);
+             EXPECT_TRUE(setup.refused("cmdNext", "lblPostOfficeProblem").contains(QStringLiteral("holds no post office")));
+             EXPECT_TRUE(QDir(mountPoint).isEmpty()) << "nothing made in it";
              setup.type("txtFolder", office.path());
              setup.type("txtDisplayName", QStringLiteral("Pat Quinn"));
              setup.click("cmdNext");
@@ -261,6 +267,7 @@ TEST(FirstStart, EachPageOfTheSetupHasAnAccessKeyOfItsOwnForEachControl)
 {
     QTemporaryDir office;
     ASSERT_TRUE(office.isValid());
+    PostOffice(office.path()).addUser(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
     const struct {
         QRadioButton *frmSetup::*choice;
         int pages;  // how many pages the choice goes through here
@@ -298,6 +305,6 @@ TEST(FirstStart, EachPageOfTheSetupHasAnAccessKeyOfItsOwnForEachControl)
             for (const QAbstractButton *button : setup.findChildren<QAbstractButton *>())
                 take(button, button->text());
         }
-        EXPECT_EQ(setup.currentId(), choice.last);
+        EXPECT_EQ(setup.currentId(), choice.last) << qPrintable(setup.lblPostOfficeProblem->text());
     }
 }
