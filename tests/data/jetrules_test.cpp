@@ -232,6 +232,73 @@ TEST(CallerFileOpen, IsRefusedHereWhileAnotherProgramHoldsIt)
     EXPECT_TRUE(DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive).isOpen());
 }
 
+// An index of two fields orders the records by both, and a seek with one key value lands on
+// the first record of that order, as a walk from it goes on in that order.
+TEST(TwoFieldIndex, SeeksAndWalksInTheOrderOfBothFields)
+{
+    DataFolder folder;
+    const QString path = folder.file(QStringLiteral("calls.mdb"));
+    Database db = DBEngine::Workspaces(0).CreateDatabase(path, QLatin1String(dbLangGeneral));
+    TableDef table = db.CreateTableDef(QStringLiteral("Calls"));
+    table.Fields.Append(table.CreateField(Name, JetType::Text, 50));
+    table.Fields.Append(table.CreateField(QStringLiteral("Number"), JetType::Long));
+    Index both = table.CreateIndex(QStringLiteral("NameNumber"));
+    both.Fields.Append(both.CreateField(Name));
+    both.Fields.Append(both.CreateField(QStringLiteral("Number")));
+    table.Indexes.Append(both);
+    db.TableDefs().Append(table);
+    db.Close();
+
+    db = DBEngine::Workspaces(0).OpenDatabase(path);
+    Recordset calls = db.OpenRecordset(QStringLiteral("Calls"));
+    // Added so that the order of the records in the file is not the index's.
+    const std::pair<const char *, QVariant> added[] = {
+        {"Smith", 30}, {"smith", 10}, {"Smith", QVariant()}, {"Jones", 50}, {"Smith", 20}, {"Zeta", 5},
+    };
+    for (const auto &[name, number] : added) {
+        calls.AddNew();
+        calls.SetValue(Name, QLatin1String(name));
+        calls.SetValue(QStringLiteral("Number"), number);
+        calls.Update();
+    }
+    calls.SetIndex(QStringLiteral("NameNumber"));
+    const auto at = [&] {
+        const QVariant number = calls.Value(QStringLiteral("Number"));
+        return calls.Value(Name).toString() + QLatin1Char(' ') + (number.isNull() ? QStringLiteral("-") : number.toString());
+    };
+    const auto walk = [&] {
+        QStringList rest;
+        for (calls.MoveNext(); !calls.Eof(); calls.MoveNext())
+            rest << at();
+        return rest;
+    };
+
+    struct Case {
+        const char *what;
+        const char *comparison;
+        const char *key;
+        const char *found;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"= lands on the lowest second field, no value first", "=", "SMITH", "Smith -", {"smith 10", "Smith 20", "Smith 30", "Zeta 5"}},
+        {">= from before the name", ">=", "k", "Smith -", {"smith 10", "Smith 20", "Smith 30", "Zeta 5"}},
+        {"> past the name before", ">", "jones", "Smith -", {"smith 10", "Smith 20", "Smith 30", "Zeta 5"}},
+        {">= the first name of all", ">=", "a", "Jones 50", {"Smith -", "smith 10", "Smith 20", "Smith 30", "Zeta 5"}},
+        {"<= lands on the highest second field", "<=", "smith", "Smith 30", {"Zeta 5"}},
+        {"< from after the name", "<", "zeta", "Smith 30", {"Zeta 5"}},
+        {"< the name goes back to the one before", "<", "smith", "Jones 50", {"Smith -", "smith 10", "Smith 20", "Smith 30", "Zeta 5"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.Seek(QLatin1String(c.comparison), QLatin1String(c.key));
+        ASSERT_FALSE(calls.NoMatch());
+        EXPECT_EQ(at(), QLatin1String(c.found));
+        EXPECT_EQ(walk(), c.after);
+    }
+    db.Close();
+}
+
 class LogFile : public ::testing::Test
 {
 protected:
