@@ -1,7 +1,6 @@
 #include "data/modapp.h"
 
-#include <QFileInfo>
-
+#include "data/jet/dbengine.h"
 #include "data/moddata.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
@@ -39,7 +38,7 @@ void CheckCallerFile(Settings &settings)
         Inform(QStringLiteral("A Caller Database Will Now Be Created"));
         settings.SetCallerMDB(DefaultFile(QStringLiteral("rgwell.mdb")));
         CreateCallerDatabase();
-    } else if (!QFileInfo::exists(path)) {
+    } else if (DatabaseMissing(path)) {
         Inform(QStringLiteral("A Caller Database Will Now Be Created"));
         if (!CreateCallerDatabase())
             settings.SetCallerEnabled(false);
@@ -54,7 +53,7 @@ void CheckLogFile(Settings &settings)
         const QString defaultPath = DefaultFile(QStringLiteral("msglog.mdb"));
         settings.SetMessageLog(defaultPath);
         CreateLogDatabase(defaultPath);
-    } else if (!QFileInfo::exists(path)) {
+    } else if (DatabaseMissing(path)) {
         Inform(QStringLiteral("A Message Log Database Will Now Be Created"));
         if (!CreateLogDatabase(path))
             settings.SetMessageLogEnabled(false);

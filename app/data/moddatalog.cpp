@@ -1,7 +1,6 @@
 #include "data/moddatalog.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -58,7 +57,7 @@ void SwitchLoggingOff()
 // Asks whether to create the missing log file, and creates it; false when it is not there.
 bool CreateMissingLog(const QString &path, const QString &question)
 {
-    if (QFileInfo::exists(path))
+    if (!DatabaseMissing(path))
         return true;
     if (MsgBox(question, MsgBoxStyle::YesNo | MsgBoxStyle::Question, DataAccessError) != MsgBoxAnswer::Yes)
         return false;
@@ -239,7 +238,7 @@ bool OpenLogView(DataControl &dataLog)
         log.LogViewOpen = false;
         return false;
     }
-    if (!QFileInfo::exists(path)) {
+    if (DatabaseMissing(path)) {
         if (MsgBox(QStringLiteral("The Log Database Could Not Be Found.  Should A New Database Be Created?"),
                    MsgBoxStyle::YesNo | MsgBoxStyle::Question, DataAccessError) != MsgBoxAnswer::Yes) {
             log.LogViewOpen = false;
