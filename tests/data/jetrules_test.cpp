@@ -2,9 +2,14 @@
 // order and uniqueness, numbering, date-times, and exclusive and shared opening.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 
 #include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "data/jet/dbengine.h"
 #include "data/jet/jeterror.h"
@@ -546,6 +551,47 @@ TEST(Opening, ReportsMissingAndForeignFiles)
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(text); }), JetErrorNumber::UnrecognizedFormat);
     EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(1); }), JetErrorNumber::ItemNotFound);
+}
+
+// A pipe in place of a database would make an open wait for a writer for ever, and a device
+// would be read without end: every open refuses what is not a plain file, at once.
+TEST(Opening, RefusesAtOnceWhatIsNotAPlainFile)
+{
+    DataFolder folder;
+    const auto made = [&](const char *name) { return folder.file(QLatin1String(name)); };
+    const struct {
+        const char *what;
+        QString path;
+        std::function<bool(const QByteArray &)> make;
+    } rows[] = {
+        {"a pipe", made("pipe.mdb"), [](const QByteArray &path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"a folder", made("folder.mdb"), [](const QByteArray &path) { return ::mkdir(path.constData(), 0700) == 0; }},
+        {"a link to a device", made("zero.mdb"), [](const QByteArray &path) { return ::symlink("/dev/zero", path.constData()) == 0; }},
+        {"a socket", made("socket.mdb"),
+         [](const QByteArray &path) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+             ::close(fd);
+             return bound;
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(row.make(QFile::encodeName(row.path)));
+        // In another program, so that an open that waits shows as one that never ends.
+        for (const char *how : {"shared", "exclusive"})
+            EXPECT_EQ(RunHelper(row.path, {QLatin1String(how)}), QStringList{QStringLiteral("error 3343")}) << how;
+    }
+    try {
+        DBEngine::Workspaces(0).OpenDatabase(rows[1].path);
+        ADD_FAILURE() << "opened";
+    } catch (const JetError &error) {
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("Couldn't use '%1'; it is not a plain file (a folder, a pipe or a device).").arg(rows[1].path));
+    }
 }
 
 } // namespace

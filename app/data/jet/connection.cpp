@@ -121,6 +121,12 @@ JetError InUse(const QString &path)
     return JetError(JetErrorNumber::FileInUse, QStringLiteral("Couldn't use %1; file already in use.").arg(QuotedPath(path)));
 }
 
+JetError NotPlain(const QString &path)
+{
+    return JetError(JetErrorNumber::UnrecognizedFormat,
+                    QStringLiteral("Couldn't use %1; it is not a plain file (a folder, a pipe or a device).").arg(QuotedPath(path)));
+}
+
 } // namespace
 
 QString QuotedPath(const QString &path)
@@ -150,12 +156,15 @@ OpenMark::Result OpenMark::take(const QString &path, bool exclusive)
 {
     release();
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // A pipe would make the open wait for a writer for ever.
+    const int fd = ::open(name.constData(), (exclusive ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EISDIR || errno == ENXIO ? Result::NotPlain : Result::NotTaken;
     struct stat info{};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return Result::NotTaken;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool plain = S_ISREG(info.st_mode);
+        ::close(fd);
+        return plain ? Result::NotTaken : Result::NotPlain;
     }
     m_fd = fd;
     m_device = info.st_dev;
@@ -235,12 +244,16 @@ std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, b
         connection->madeFor = absolute;
     } else if (!info.exists()) {
         throw JetError(JetErrorNumber::FileNotFound, QStringLiteral("Couldn't find file %1.").arg(QuotedPath(path)));
-    } else if (info.isDir()) {
-        throw JetError(JetErrorNumber::UnrecognizedFormat, QStringLiteral("Unrecognized database format %1.").arg(QuotedPath(path)));
     }
 
-    if (connection->mark.take(file, mode == OpenMode::Exclusive) == OpenMark::Result::InUse)
+    switch (connection->mark.take(file, mode == OpenMode::Exclusive)) {
+    case OpenMark::Result::InUse:
         throw InUse(path);
+    case OpenMark::Result::NotPlain:
+        throw NotPlain(path);
+    default:
+        break;
+    }
     connection->name = NextConnectionName();
     connection->database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection->name);
     // mode=rw: an open never makes a file that is not there.

@@ -25,8 +25,9 @@ public:
     OpenMark(OpenMark &&other) noexcept;
     OpenMark &operator=(OpenMark &&other) noexcept;
 
-    enum class Result { Taken, InUse, NotTaken };
-    // NotTaken: the file could not be opened for it (the engine then says why).
+    enum class Result { Taken, InUse, NotPlain, NotTaken };
+    // NotPlain: a folder, a pipe, a device or a socket, which no open waits for. NotTaken: the
+    // file could not be opened for it (the engine then says why).
     Result take(const QString &path, bool exclusive);
     void release();
 
