@@ -46,14 +46,6 @@ bool LoggingOn()
     }
 }
 
-void SwitchLoggingOff()
-{
-    try {
-        Settings::shared().SetMessageLogEnabled(false);
-    } catch (const SettingsError &) {
-    }
-}
-
 // Asks whether to create the missing log file, and creates it; false when it is not there.
 bool CreateMissingLog(const QString &path, const QString &question)
 {
@@ -121,6 +113,14 @@ void ShowLogQuery(DataControl &dataLog, const QString &query)
 }
 
 } // namespace
+
+void SwitchLoggingOff()
+{
+    try {
+        Settings::shared().SetMessageLogEnabled(false);
+    } catch (const SettingsError &) {
+    }
+}
 
 bool LogTableOpen()
 {

@@ -224,6 +224,9 @@ private:
     void ConnectComposer();
     // SendSlip's work; true when the mail system took the message.
     bool SendTheSlip();
+    // Logs the slip being sent; a log that cannot be written is told and switched off, and 0
+    // is the identifier then, so that the slip goes out all the same.
+    qint64 LogSentSlip();
     bool SlipEvent(QObject *watched, QEvent *event);
     bool SlipBoxKey(int index, QKeyEvent *key);
     bool RecipientListKey(QKeyEvent *key);
