@@ -47,16 +47,6 @@ Killed RunUntilKilled(const QString &program, const QStringList &arguments, int 
     return {process.exitStatus() == QProcess::NormalExit, process.readAllStandardOutput()};
 }
 
-LogSlip Slip()
-{
-    LogSlip slip;
-    slip.date = QStringLiteral("5/14/96");
-    slip.time = QStringLiteral("2:35 PM");
-    slip.to = QStringLiteral("Pat Quinn");
-    slip.caller = QStringLiteral("Dana Ruiz");
-    return slip;
-}
-
 // The two files, as the start-up check makes them and the program then uses them.
 struct DataFile {
     const char *name;
@@ -88,8 +78,10 @@ bool NextStartUses(const DataFile &file, const QString &path, std::vector<AskedB
     CheckDatabases();
     bool used = false;
     if (QLatin1String(file.table) == QLatin1String("Messages")) {
+        LogSlip slip;
+        slip.caller = QStringLiteral("Dana Ruiz");
         QString errorText;
-        used = LogMessage(Slip(), errorText) > 0;
+        used = LogMessage(slip, errorText) > 0;
         CloseLogDatabase();
     } else {
         OpenCallerDatabase();
