@@ -23,11 +23,17 @@ void Inform(const QString &text)
     MsgBox(text, MsgBoxStyle::OkOnly | MsgBoxStyle::Information, AppTitle());
 }
 
-// The program's directory is made when a default file first needs it.
+// The program's directory is made when a default file first needs it; empty, after a box,
+// when it cannot be (a link in its place is not followed to make a file elsewhere).
 QString DefaultFile(const QString &name)
 {
     const QString directory = Settings::shared().ExePath();
-    EnsureDirectory(directory);
+    QString error;
+    if (!EnsureDirectory(directory, &error)) {
+        MsgBox(QStringLiteral("The data folder %1 cannot be made.").arg(directory) + QStringLiteral("\r\n\r\n") + error,
+               MsgBoxStyle::Exclamation, AppTitle());
+        return {};
+    }
     return directory + name;
 }
 
@@ -36,7 +42,10 @@ void CheckCallerFile(Settings &settings)
     const QString path = settings.CallerMDB();
     if (path.isEmpty()) {
         Inform(QStringLiteral("A Caller Database Will Now Be Created"));
-        settings.SetCallerMDB(DefaultFile(QStringLiteral("rgwell.mdb")));
+        const QString defaultPath = DefaultFile(QStringLiteral("rgwell.mdb"));
+        if (defaultPath.isEmpty())
+            return;
+        settings.SetCallerMDB(defaultPath);
         CreateCallerDatabase();
     } else if (DatabaseMissing(path)) {
         Inform(QStringLiteral("A Caller Database Will Now Be Created"));
@@ -51,6 +60,8 @@ void CheckLogFile(Settings &settings)
     if (path.isEmpty()) {
         Inform(QStringLiteral("A Message Log Database Will Now Be Created"));
         const QString defaultPath = DefaultFile(QStringLiteral("msglog.mdb"));
+        if (defaultPath.isEmpty())
+            return;
         settings.SetMessageLog(defaultPath);
         CreateLogDatabase(defaultPath);
     } else if (DatabaseMissing(path)) {

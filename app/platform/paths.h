@@ -7,5 +7,8 @@ QString ConfigDirectory();   // settings, profiles, "MSMAIL.INI": $XDG_CONFIG_HO
 QString DataDirectory();     // data files, the default post office: $XDG_DATA_HOME/Ringwell
 QString RuntimeDirectory();  // the window registry: $XDG_RUNTIME_DIR/ringwell-<uid>, mode 0700
 
-// Makes the directory (and its parents) when it is missing; false when that fails.
-bool EnsureDirectory(const QString &path);
+// Makes the directory (and its parents) when it is missing, for the user alone (0700). The
+// directory itself must be a folder, or a link of the user's own to one: a link another user
+// left in its place is not followed (folders on the way may be links).
+// False when it is not there after, and error (when given) says why in plain words.
+bool EnsureDirectory(const QString &path, QString *error = nullptr);

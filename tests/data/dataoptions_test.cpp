@@ -843,4 +843,40 @@ TEST(CheckDatabases, ADefaultFileThatCannotBeMadeLeavesCallerSearchOn)
     QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// The data folder the default files go into is made when missing. A link in its place is
+// followed only when it is the user's own (a folder moved to another disk): one that another
+// user left there is refused with a box, and nothing is made where it points.
+TEST(CheckDatabases, ALinkInPlaceOfTheDataFolderIsFollowedOnlyWhenItIsTheUsers)
+{
+    const QString directory = ProgramDir();
+    const QString link = QDir::cleanPath(directory);
+    const struct {
+        const char *shows;
+        uid_t owner;
+        bool followed;
+    } rows[] = {
+        {"a link of the user's own", ::geteuid(), true},
+        {"a link another user left", ::geteuid() + 4242, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.shows);
+        DataFolder elsewhere;
+        ASSERT_TRUE(QFile::link(QFileInfo(elsewhere.file(QStringLiteral("x"))).absolutePath(), link));
+        if (row.owner != ::geteuid() && ::lchown(QFile::encodeName(link).constData(), row.owner, gid_t(-1)) != 0)
+            GTEST_SKIP() << "giving a link to another user needs root";
+        SetSettings(true, QString(), false, QString());
+        ScriptedBoxesScope boxes;
+        CheckDatabases();
+        std::vector<AskedBox> expected{{QStringLiteral("A Caller Database Will Now Be Created"), MsgBoxStyle::Information, Title}};
+        if (!row.followed)
+            expected.push_back({QStringLiteral("The data folder %1 cannot be made.\r\n\r\n%2 is not a folder, or is a link that another user made.")
+                                    .arg(directory, link),
+                                MsgBoxStyle::Exclamation, Title});
+        EXPECT_EQ(boxes.boxes().asked, expected);
+        EXPECT_EQ(QFile::exists(elsewhere.file(QStringLiteral("rgwell.mdb"))), row.followed);
+        EXPECT_EQ(Stored(), (DataSettings{true, row.followed ? directory + QStringLiteral("rgwell.mdb") : QString(), false, QString()}));
+        ASSERT_TRUE(QFile::remove(link));
+    }
+}
+
 } // namespace
