@@ -15,6 +15,7 @@
 
 #include "data/jet/connection.h"
 #include "data/jet/jeterror.h"
+#include "platform/plainfile.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ const QByteArray JournalSuffix = QByteArrayLiteral("-journal");
 // A leftover is left alone this long after its last change: a making in another program may
 // not have marked its new file yet.
 constexpr time_t LeftoverAge = 60;
-
-struct Modes {
-    mode_t mode = 0600;
-    gid_t group = gid_t(-1);
-};
-
-Modes ModesIn(const struct stat &folder)
-{
-    if ((folder.st_mode & S_ISGID) && (folder.st_mode & S_IWGRP))
-        return {0660, folder.st_gid};
-    return {};
-}
 
 JetError CannotWrite(const QString &target)
 {
@@ -129,19 +118,16 @@ QString MakeFileBeside(const QString &target)
     const QByteArray prefix = MadePrefix(target);
     RemoveLeftovers(folder, prefix);
 
-    const Modes modes = ModesIn(folderInfo);
+    const mode_t mode = NewFileMode(folderInfo.st_mode);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = prefix + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + MadeSuffix;
-        const int fd = ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modes.mode);
+        const int fd = ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             throw CannotWrite(target);
         }
-        // Only a member of the group can give the file to it; the user's own group stays otherwise.
-        if (modes.group != gid_t(-1))
-            (void)::fchown(fd, uid_t(-1), modes.group);
-        (void)::fchmod(fd, modes.mode);   // what the umask took away
+        (void)::fchmod(fd, mode);   // what the umask took away
         ::close(fd);
         return folder + QLatin1Char('/') + QFile::decodeName(name);
     }

@@ -6,11 +6,11 @@
 
 #include <QString>
 
-// A new, empty file beside the target, for the engine to make the database in. A folder that
-// a group shares (setgid and writable by its group, as an office sets up its shared folders)
-// gives it the folder's group, readable and writable by the group whatever the umask, so that
-// every member can write the database; anywhere else it is the user's alone. Leftovers of
-// makings that never finished, that no open holds any more, go first. Throws JetError.
+// A new, empty file beside the target, for the engine to make the database in. In a folder
+// that its group may write (an office's shared folder, setgid, which gives the file its group)
+// the group may read and write it too, whatever the umask, so that every member can write the
+// database; anywhere else it is the user's alone. Leftovers of makings that never finished,
+// that no open holds any more, go first. Throws JetError.
 QString MakeFileBeside(const QString &target);
 
 // Puts the finished file in place of the target, which must still be missing: an empty file
