@@ -51,7 +51,7 @@ Killed RunUntilKilled(const QString &program, const QStringList &arguments, int 
 struct DataFile {
     const char *name;
     const char *making;    // the helper's command
-    const char *table;
+    const char *tables;    // as the sqlite3 command lists them, one a line
     const char *told;      // the start-up check's box for a missing file
     void (Settings::*setPath)(const QString &);
     void (Settings::*setEnabled)(bool);
@@ -59,7 +59,7 @@ struct DataFile {
 };
 
 const DataFile Files[] = {
-    {"msglog.mdb", "make-log", "Messages", "A Message Log Database Will Now Be Created", &Settings::SetMessageLog,
+    {"msglog.mdb", "make-log", "Messages\nRecipients", "A Message Log Database Will Now Be Created", &Settings::SetMessageLog,
      &Settings::SetMessageLogEnabled, &Settings::MessageLogEnabled},
     {"rgwell.mdb", "make-caller", "Caller", "A Caller Database Will Now Be Created", &Settings::SetCallerMDB,
      &Settings::SetCallerEnabled, &Settings::CallerEnabled},
@@ -77,7 +77,7 @@ bool NextStartUses(const DataFile &file, const QString &path, std::vector<AskedB
     ScriptedBoxesScope boxes;
     CheckDatabases();
     bool used = false;
-    if (QLatin1String(file.table) == QLatin1String("Messages")) {
+    if (QLatin1String(file.making) == QLatin1String("make-log")) {
         LogSlip slip;
         slip.caller = QStringLiteral("Dana Ruiz");
         QString errorText;
@@ -108,7 +108,7 @@ TEST(KilledMaking, LeavesAWholeFileOrNoneAndTheNextStartMakesIt)
             }
             const bool there = QFile::exists(path);
             if (there) {
-                EXPECT_EQ(Sqlite3(path, UserTables), QStringList{QLatin1String(file.table)}) << "a half-made file";
+                EXPECT_EQ(Sqlite3(path, UserTables), QString::fromLatin1(file.tables).split(QLatin1Char('\n'))) << "a half-made file";
             }
             EXPECT_FALSE(QFile::exists(path + Journal));
 

@@ -81,7 +81,9 @@ std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile,
     try {
         PostOffice office(root);
         AddressEntry self = office.addUser(mailbox, displayName);
-        office.mailbox(mailbox).ensure();
+        const Maildir inbox = office.mailbox(mailbox);
+        inbox.ensure();
+        inbox.removeStaleTemporaries();
         return std::make_unique<PostOfficeBackend>(std::move(office), std::move(self));
     } catch (const MailError &error) {
         throw MailError(MailErrorNumber::LoginFailure, error.description());
