@@ -32,6 +32,7 @@ void frmMain::FillSlipText(const PhoneMessage &message)
     laBy->setText(message.takenBy);
     SetSlipText(7, message.note);
     SetTag(tbMsg[1], message.logId);
+    m_slipTyped = false;
 }
 
 void frmMain::FillSlip(const PhoneMessage &message)
@@ -116,8 +117,10 @@ void frmMain::OpenSelectedMessage()
 
 void frmMain::DeleteSelectedMessage()
 {
-    const QString key = GetSelectedMsgKey();
-    if (key.isEmpty()) {
+    // The list lets several be selected, as a mail program's does: the command deletes them
+    // all, after one question.
+    const QStringList keys = lvMsgs->SelectedKeys();
+    if (keys.isEmpty()) {
         MsgBox(QStringLiteral("Select a Message to Delete"), MsgBoxStyle::Exclamation);
         return;
     }
@@ -127,16 +130,19 @@ void frmMain::DeleteSelectedMessage()
         confirm = Settings::shared().ConfirmDeletes();
     } catch (const SettingsError &) {
     }
-    if (confirm
-        && MsgBox(QStringLiteral("Are You Sure You Want to Delete the Selected Message?"),
-                  MsgBoxStyle::YesNoCancel | MsgBoxStyle::Question)
-            != MsgBoxAnswer::Yes)
+    const QString question = keys.size() == 1
+        ? QStringLiteral("Are You Sure You Want to Delete the Selected Message?")
+        : QStringLiteral("Are You Sure You Want to Delete the %1 Selected Messages?").arg(keys.size());
+    if (confirm && MsgBox(question, MsgBoxStyle::YesNoCancel | MsgBoxStyle::Question) != MsgBoxAnswer::Yes)
         return;
-    try {
-        // A message the mail system could not delete stays; fMAPIDeleteMessage told why.
-        Messages::shared().Remove(key);
-    } catch (const AppError &) {
-        // The list showed a message the collection no longer holds: drawing it anew drops it.
+    for (const QString &key : keys) {
+        try {
+            // A message the mail system could not delete stays (fMAPIDeleteMessage told why);
+            // the others go all the same.
+            Messages::shared().Remove(key);
+        } catch (const AppError &) {
+            // The list showed a message the collection no longer holds: drawing it anew drops it.
+        }
     }
     ClearMessage();
     ShowPendingList();
