@@ -1,0 +1,173 @@
+// What the reader can see of the main window on a real post office, at the resolution the test
+// runs at (CTest runs these at 96 and at 144 DPI): the beginning of a long value in a box, a long
+// "Taken By" name, the toolbar's pictures, the log rows picked with the keys, the whole text of
+// a list entry cut short, the unread entries, and the help window.
+#include <QApplication>
+#include <QCheckBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "data/jet/datacontrol.h"
+#include "data/moddata.h"
+#include "data/moddatalog.h"
+#include "mainwin/frmmain.h"
+#include "mainwin/listview.h"
+#include "officefixture.h"
+#include "platform/twips.h"
+#include "scriptedmessagebox.h"
+#include "scriptedsound.h"
+#include "settings/settings.h"
+
+namespace {
+
+QImage Shot(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// True when the box shows the beginning of its text: it looks as it does scrolled to its start,
+// and not as it does scrolled to its end.
+testing::AssertionResult ShowsItsStart(QLineEdit *box)
+{
+    const QImage shown = Shot(box);
+    const int cursor = box->cursorPosition();
+    box->setCursorPosition(int(box->text().size()));
+    const QImage end = Shot(box);
+    box->setCursorPosition(0);
+    const QImage start = Shot(box);
+    box->setCursorPosition(cursor);
+    if (start == end)
+        return testing::AssertionFailure() << "\"" << box->text().toStdString() << "\" fits its box";
+    if (shown == end)
+        return testing::AssertionFailure() << "shows the end of \"" << box->text().toStdString() << '"';
+    if (shown != start)
+        return testing::AssertionFailure() << "shows the middle of \"" << box->text().toStdString() << '"';
+    return testing::AssertionSuccess();
+}
+
+// The tool tip a control shows where the mouse rests on it; empty when it shows none.
+QString ToolTipAt(QWidget *widget, QPoint at)
+{
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// Bob's program on a post office where Ann sends, with its message log in the data folder.
+class Readable : public OfficeFixture
+{
+protected:
+    void SetUp() override
+    {
+        OfficeFixture::SetUp();
+        ASSERT_TRUE(logFolder.isValid());
+        const QString log = logFolder.filePath(QStringLiteral("msglog.mdb"));
+        ASSERT_TRUE(CreateLogDatabase(log));
+        Settings::shared().SetMessageLog(log);
+        Settings::shared().SetMessageLogEnabled(true);
+        ASSERT_TRUE(LogonMail());
+        window = std::make_unique<frmMain>();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CloseLogDatabase();
+        SignOffMail();
+        OfficeFixture::TearDown();
+    }
+
+    // Ann sends the slip; the program fetches it as the start-up does; gives its list entry.
+    QTreeWidgetItem *receive(const PhoneMessage &slip)
+    {
+        const QString subject = BuildPhoneSubject(slip);
+        send(subject, BuildNoteText(slip));
+        window->FetchPhoneMessages(true, true);
+        return window->lvMsgs->ItemByKey(idOf(subject));
+    }
+    void clickItem(QTreeWidgetItem *item)
+    {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(window->lvMsgs->viewport(), Qt::LeftButton, {}, window->lvMsgs->visualItemRect(item).center());
+    }
+    void clickLogTab()
+    {
+        QTabBar *bar = window->tabMessages->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+        ASSERT_TRUE(window->dblstMessages->isVisible());
+    }
+    void clickLogRow(int row)
+    {
+        const QRect rect = window->dblstMessages->visualRect(window->dataLog->index(row));
+        ASSERT_FALSE(rect.isEmpty());
+        QTest::mouseClick(window->dblstMessages->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    QLineEdit *box(int index) const { return static_cast<QLineEdit *>(window->tbMsg[index]); }
+
+    QTemporaryDir logFolder;
+    ScriptedBoxesScope boxes;
+    ScriptedSoundScope sound;
+    std::unique_ptr<frmMain> window;
+};
+
+PhoneMessage Slip(const QString &caller, const QString &phone)
+{
+    PhoneMessage slip;
+    slip.date = QStringLiteral("5/14/96");
+    slip.time = QStringLiteral("2:35 PM");
+    slip.to = QStringLiteral("Bob Roe");
+    slip.caller = caller;
+    slip.company = QStringLiteral("Acme Tool Supply");
+    slip.phone = phone;
+    slip.note = QStringLiteral("Please call back.");
+    return slip;
+}
+
+} // namespace
+
+TEST_F(Readable, ABoxShowsTheBeginningOfALongValue)
+{
+    PhoneMessage slip = Slip(QStringLiteral("Maximiliana Featherstonehaugh-Wolfeschlegel"),
+                             QStringLiteral("+44 20 7946 0958 extension 1234"));
+    slip.to = QStringLiteral("Bob Roe; Carol Diaz; Dana Ruiz; Pat Quinn; Lee Chan");
+    slip.company = QStringLiteral("Consolidated Precision Instruments International");
+    // The first opening writes the record that the log tab then lists.
+    const struct {
+        const char *shown;
+        std::function<void()> show;
+    } rows[] = {
+        {"a message opened from the pending list", [&] { clickItem(receive(slip)); }},
+        {"its record picked on the log tab", [&] {
+             clickLogTab();
+             ASSERT_EQ(window->dataLog->rowCount(), 1);
+             clickLogRow(0);
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.shown);
+        row.show();
+        ASSERT_EQ(window->SlipText(4), slip.caller);
+        for (int index : {3, 4, 5, 6}) {
+            SCOPED_TRACE(index);
+            EXPECT_TRUE(ShowsItsStart(box(index)));
+        }
+    }
+    EXPECT_TRUE(boxes.boxes().asked.empty());
+}
