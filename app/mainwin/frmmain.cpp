@@ -30,6 +30,7 @@
 #include "text/modtext.h"
 #include "platform/formstyle.h"
 #include "platform/captionfit.h"
+#include "platform/elidedtext.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
@@ -295,7 +296,9 @@ void frmMain::buildSlip(QWidget *client)
     Label3 = new QLabel(QStringLiteral("Taken By"), client);
     Label3->setObjectName(QStringLiteral("Label3"));
     PlaceCaption(Label3, 1110, 3135, 1080, 255, font());
-    laBy = new QLabel(client);
+    // A long name shows its beginning and an ellipsis, whole in its tool tip: the receipt box
+    // takes the room after it.
+    laBy = new ElidedLabel(client);
     laBy->setObjectName(QStringLiteral("laBy"));
     SetGeometryTwips(laBy, 2205, 3135, 1260, 255);
 

@@ -171,3 +171,41 @@ TEST_F(Readable, ABoxShowsTheBeginningOfALongValue)
     }
     EXPECT_TRUE(boxes.boxes().asked.empty());
 }
+
+TEST_F(Readable, TakenByShowsTheWholeNameOrItsBeginningAndAnEllipsisWithTheNameInItsToolTip)
+{
+    signOn(QStringLiteral("bart"), QStringLiteral("Bartholomew Featherstonehaugh-Wolfe"));
+    // The label takes the room up to the receipt box, about 85 pixels at 96 DPI.
+    const struct {
+        const char *sender;
+        QString name;
+        bool shortened;
+    } rows[] = {
+        {"ann", QStringLiteral("Ann Lee"), false},
+        {"bart", QStringLiteral("Bartholomew Featherstonehaugh-Wolfe"), true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.sender);
+        const PhoneMessage slip = Slip(QStringLiteral("Dana Ruiz ") + QLatin1String(row.sender), QStringLiteral("555-0142"));
+        SendTo(users[QLatin1String(row.sender)]->messages, {QStringLiteral("Bob Roe")}, BuildPhoneSubject(slip),
+               BuildNoteText(slip), QString::fromUtf16(PhoneMessageClass));
+        window->FetchPhoneMessages(true, true);
+        clickItem(window->lvMsgs->ItemByKey(idOf(BuildPhoneSubject(slip))));
+        QLabel *taken = window->laBy;
+        const QString name = taken->text();
+        ASSERT_EQ(name, row.name);
+
+        // The name drawn in the label's font with all the room it wants, cut at the label's edge.
+        QLabel whole(name, taken->parentWidget());
+        whole.setFont(taken->font());
+        whole.setAlignment(taken->alignment());
+        whole.setGeometry(QRect(taken->pos(), QSize(taken->width() * 4, taken->height())));
+        const QImage cut = Shot(&whole).copy(QRect(QPoint(), taken->size()));
+        const QImage shown = Shot(taken);
+        const int beginning = taken->width() / 3;
+        EXPECT_EQ(shown.copy(0, 0, beginning, shown.height()), cut.copy(0, 0, beginning, cut.height()))
+            << "the name's beginning is drawn as it is";
+        EXPECT_EQ(shown != cut, row.shortened) << (row.shortened ? "a letter cut in two at the edge" : "the whole name");
+        EXPECT_EQ(ToolTipAt(taken, taken->rect().center()), row.shortened ? name : QString());
+    }
+}
