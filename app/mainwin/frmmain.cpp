@@ -122,11 +122,15 @@ frmMain::frmMain(QWidget *parent)
     // The window may be made as small as the user likes; the controls keep their places.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
-    imglstToolbarSmall = ImageList(Resources({"compose", "send", "save", "print", "delete", "getnew", "help", "dial"}), QSize(16, 16));
+    // The toolbars' pictures are a sixth of an inch, 16 pixels at 96 DPI, drawn afresh at the
+    // screen's size so that they stay sharp.
+    const int toolbarPicture = TwipsToPixelsX(240, this);
+    imglstToolbarSmall = ImageList(Resources({"compose", "send", "save", "print", "delete", "getnew", "help", "dial"}),
+                                   QSize(toolbarPicture, toolbarPicture));
     const QStringList listIcons = Resources({"unread", "unreadurgent", "read", "readurgent"});
     imglstLarge = ImageList(listIcons, QSize(32, 32));
     imglstSmall = ImageList(listIcons, QSize(16, 16));
-    imglstArrow = ImageList(Resources({"arrow"}), QSize(16, 16));
+    imglstArrow = ImageList(Resources({"arrow"}), QSize(toolbarPicture, toolbarPicture));
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -244,6 +248,8 @@ void frmMain::buildSlip(QWidget *client)
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
     Toolbar1->setIconSize(imglstArrow.imageSize());
+    // Its one button takes the whole of its small place, where the picture fits whole.
+    Toolbar1->layout()->setContentsMargins(0, 0, 0, 0);
     QAction *arrow = Toolbar1->addAction(imglstArrow.picture(1), QStringLiteral("Recipients"));
     arrow->setObjectName(QStringLiteral("buttonArrow"));
     connect(arrow, &QAction::triggered, this, &frmMain::OpenRecipientList);

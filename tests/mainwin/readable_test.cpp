@@ -25,6 +25,7 @@
 #include "data/moddata.h"
 #include "data/moddatalog.h"
 #include "mainwin/frmmain.h"
+#include "mainwin/imagelist.h"
 #include "mainwin/listview.h"
 #include "officefixture.h"
 #include "platform/twips.h"
@@ -57,6 +58,46 @@ testing::AssertionResult ShowsItsStart(QLineEdit *box)
     if (shown != start)
         return testing::AssertionFailure() << "shows the middle of \"" << box->text().toStdString() << '"';
     return testing::AssertionSuccess();
+}
+
+// The same picture, but for the rounding of a blend.
+bool Alike(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) > 2 || qAbs(qGreen(p) - qGreen(q)) > 2 || qAbs(qBlue(p) - qBlue(q)) > 2)
+                return false;
+        }
+    }
+    return true;
+}
+// True when the button shows the picture drawn at `size` pixels from its SVG, pixel for pixel
+// over the button's own background (a picture drawn smaller and scaled up is not).
+testing::AssertionResult ShowsPicture(QToolBar *bar, QAction *action, const QString &svg, int size)
+{
+    QWidget *button = bar->widgetForAction(action);
+    const QImage shown = Shot(button);
+    const QIcon icon = action->icon();
+    // An icon of nothing: without one the button would show its text.
+    QPixmap nothing(size, size);
+    nothing.fill(Qt::transparent);
+    action->setIcon(QIcon(nothing));
+    const QImage background = Shot(button);
+    action->setIcon(icon);
+    const QPixmap picture = ImageList::Render(svg, QSize(size, size));
+    for (int y = 0; y + size <= shown.height(); ++y) {
+        for (int x = 0; x + size <= shown.width(); ++x) {
+            QImage expected = background;
+            QPainter(&expected).drawPixmap(x, y, picture);
+            if (Alike(expected, shown))
+                return testing::AssertionSuccess();
+        }
+    }
+    return testing::AssertionFailure() << "no " << size << " px picture " << svg.toStdString() << " on a "
+                                       << shown.width() << "x" << shown.height() << " button";
 }
 
 // The tool tip a control shows where the mouse rests on it; empty when it shows none.
@@ -208,4 +249,26 @@ TEST_F(Readable, TakenByShowsTheWholeNameOrItsBeginningAndAnEllipsisWithTheNameI
         EXPECT_EQ(shown != cut, row.shortened) << (row.shortened ? "a letter cut in two at the edge" : "the whole name");
         EXPECT_EQ(ToolTipAt(taken, taken->rect().center()), row.shortened ? name : QString());
     }
+}
+
+TEST_F(Readable, ToolbarPicturesGrowWithTheScreenAndStaySharp)
+{
+    // 16 pixels at 96 DPI, a sixth of an inch.
+    const int size = TwipsToPixelsX(240, window.get());
+    const struct {
+        const char *key;
+        const char *picture;
+    } rows[] = {
+        {"Compose", "compose"}, {"Send", "send"}, {"Save", "save"}, {"Print", "print"}, {"Delete", "delete"},
+        {"GetNew", "getnew"},   {"Dial", "dial"}, {"Help", "help"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        QAction *button = window->ToolbarButton(QLatin1String(row.key));
+        ASSERT_TRUE(button && button->isEnabled());
+        EXPECT_TRUE(ShowsPicture(window->toolbarMain, button, QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(row.picture)), size));
+    }
+    QAction *arrow = window->Toolbar1->actions().value(0);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(ShowsPicture(window->Toolbar1, arrow, QStringLiteral(":/pictures/arrow.svg"), size));
 }
