@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include "data/jet/datacontrol.h"
+#include "mainwin/datalist.h"
 #include "mainwin/frmabout.h"
 #include "mainwin/frmmainlayout.h"
 #include "mainwin/listview.h"
@@ -361,7 +362,8 @@ void frmMain::buildLists(QWidget *client)
     connect(lvMsgs, &QTreeWidget::itemClicked, this, &frmMain::ItemClick);
     watchPendingList();
 
-    dblstMessages = new QListView(client);
+    auto *logList = new DataList(client);
+    dblstMessages = logList;
     dblstMessages->setObjectName(QStringLiteral("dblstMessages"));
     dblstMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dblstMessages->setUniformItemSizes(true);
@@ -369,8 +371,8 @@ void frmMain::buildLists(QWidget *client)
     dataLog->setObjectName(QStringLiteral("dataLog"));
     dblstMessages->setModel(dataLog);
     SetGeometryTwips(dblstMessages, ListLeft, ListTop, ListWidth, ListHeight);
-    connect(dblstMessages, &QListView::clicked, this, &frmMain::ShowLoggedMessage);
-    connect(dblstMessages, &QListView::activated, this, &frmMain::ShowLoggedMessage);
+    // A row reached with the arrow keys shows as a click on it does.
+    connect(logList, &DataList::RowPicked, this, &frmMain::ShowLoggedMessage);
     lvMsgs->raise();
     dblstMessages->raise();
 }

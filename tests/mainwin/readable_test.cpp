@@ -4,11 +4,15 @@
 // a list entry cut short, the unread entries, and the help window.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -271,4 +275,141 @@ TEST_F(Readable, ToolbarPicturesGrowWithTheScreenAndStaySharp)
     QAction *arrow = window->Toolbar1->actions().value(0);
     ASSERT_NE(arrow, nullptr);
     EXPECT_TRUE(ShowsPicture(window->Toolbar1, arrow, QStringLiteral(":/pictures/arrow.svg"), size));
+}
+
+TEST_F(Readable, TheHelpWindowClosesOnEscape)
+{
+    QTest::mouseClick(window->toolbarMain->widgetForAction(window->ToolbarButton(QStringLiteral("Help"))), Qt::LeftButton);
+    QPointer<QWidget> help;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("helpWindow") && top->isVisible())
+            help = top;
+    }
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !help || !help->isVisible(); }, 5000));
+}
+
+TEST_F(Readable, ALogRowPickedWithTheKeysShowsAsAClickDoes)
+{
+    QString errorText;
+    for (const auto &[date, caller] : {std::pair{"3/14/96", "Jones"}, {"3/15/96", "John Smith"}, {"3/16/96", "Karen Lee"}}) {
+        PhoneMessage slip = Slip(QLatin1String(caller), QStringLiteral("555-0142"));
+        slip.date = QLatin1String(date);
+        ASSERT_GT(LogMessage(slip, errorText), 0);
+    }
+    clickLogTab();
+    ASSERT_EQ(window->dataLog->rowCount(), 3);  // the newest first
+    clickLogRow(1);
+    EXPECT_EQ(window->SlipText(4), QStringLiteral("John Smith"));
+    ASSERT_EQ(QApplication::focusWidget(), window->dblstMessages);
+    const struct {
+        Qt::Key key;
+        const char *caller;
+    } steps[] = {
+        {Qt::Key_Down, "Jones"}, {Qt::Key_Up, "John Smith"}, {Qt::Key_Home, "Karen Lee"}, {Qt::Key_End, "Jones"},
+        {Qt::Key_PageUp, "Karen Lee"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        QTest::keyClick(window->dblstMessages, step.key);
+        EXPECT_EQ(window->SlipText(4), QLatin1String(step.caller));
+        EXPECT_EQ(window->SlipText(1), window->dataLog->data(window->dblstMessages->currentIndex()).toString().section(QLatin1Char(' '), 0, 0));
+    }
+    // A key that moves nowhere leaves the slip as it is.
+    window->ClearMessage();
+    QTest::keyClick(window->dblstMessages, Qt::Key_Up);
+    EXPECT_EQ(window->SlipText(4), QString());
+    EXPECT_TRUE(boxes.boxes().asked.empty());
+}
+
+TEST_F(Readable, AListEntryCutShortHasItsWholeTextAsItsToolTip)
+{
+    const QString longName = QStringLiteral("Maximiliana Featherstonehaugh-Wolfeschlegel");
+    receive(Slip(QStringLiteral("Ann Lee"), QStringLiteral("555-0142")));
+    QTreeWidgetItem *cut = receive(Slip(longName, QStringLiteral("555-0199")));
+    ASSERT_NE(cut, nullptr);
+    QString errorText;
+    PhoneMessage logged = Slip(longName, QStringLiteral("555-0199"));
+    logged.to = QStringLiteral("Bob Roe; Carol Diaz; Dana Ruiz; Pat Quinn; Lee Chan");
+    ASSERT_GT(LogMessage(logged, errorText), 0);
+    ASSERT_GT(LogMessage(Slip(QStringLiteral("Ann Lee"), QStringLiteral("555-0142")), errorText), 0);
+    const QString recipients = logFolder.filePath(QStringLiteral("recips.lst"));
+    {
+        QFile file(recipients);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("Ann Lee\r\n%1\r\n").arg(longName).toUtf8());
+    }
+    Settings::shared().SetRecipsFile(recipients);
+    window->LoadRecipientList();
+
+    // The tool tip in the middle of an entry's text: the pending list's name column, a row of
+    // the log, a name of the recipient pick list.
+    const auto pending = [&](const QString &name) {
+        ListView *list = window->lvMsgs;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            if (list->topLevelItem(i)->text(0) == name) {
+                const QRect row = list->visualItemRect(list->topLevelItem(i));
+                return ToolTipAt(list->viewport(), QPoint(list->header()->sectionSize(0) / 2, row.center().y()));
+            }
+        }
+        return QStringLiteral("no entry ") + name;
+    };
+    const auto logRow = [&](int row) {
+        QListView *list = window->dblstMessages;
+        return ToolTipAt(list->viewport(), list->visualRect(window->dataLog->index(row)).center());
+    };
+    const auto pickList = [&](int row) {
+        QListWidget *list = window->lstRecipients;
+        return ToolTipAt(list->viewport(), list->visualItemRect(list->item(row)).center());
+    };
+    EXPECT_EQ(pending(longName), longName);
+    EXPECT_EQ(pending(QStringLiteral("Ann Lee")), QString());
+
+    QTest::mouseClick(window->Toolbar1->widgetForAction(window->Toolbar1->actions().value(0)), Qt::LeftButton);
+    ASSERT_TRUE(window->lstRecipients->isVisible());
+    ASSERT_EQ(window->lstRecipients->count(), 2);
+    const int longRow = window->lstRecipients->item(0)->text() == longName ? 0 : 1;
+    EXPECT_EQ(pickList(longRow), longName);
+    EXPECT_EQ(pickList(1 - longRow), QString());
+    QTest::keyClick(window->lstRecipients, Qt::Key_Escape);
+
+    clickLogTab();
+    ASSERT_EQ(window->dataLog->rowCount(), 2);
+    const QString longRowText = window->dataLog->data(window->dataLog->index(1)).toString();
+    ASSERT_TRUE(longRowText.contains(longName)) << longRowText.toStdString();
+    EXPECT_EQ(logRow(1), longRowText);
+    EXPECT_EQ(logRow(0), QString());
+}
+
+TEST_F(Readable, UnreadEntriesShowBoldAndTurnPlainOnceRead)
+{
+    const PhoneMessage read = Slip(QStringLiteral("Ann Lee"), QStringLiteral("555-0142"));
+    const PhoneMessage unread = Slip(QStringLiteral("Ann Lee"), QStringLiteral("555-0199"));
+    send(BuildPhoneSubject(read), BuildNoteText(read));
+    readElsewhere(BuildPhoneSubject(read));
+    QTreeWidgetItem *unreadItem = receive(unread);
+    QTreeWidgetItem *readItem = window->lvMsgs->ItemByKey(idOf(BuildPhoneSubject(read)));
+    ASSERT_TRUE(unreadItem && readItem);
+    // The dark pixels of an entry's name, right of its picture; nothing selected, the focus
+    // elsewhere, so that both are drawn alike but for their text.
+    const auto ink = [&](QTreeWidgetItem *item) {
+        window->ClearMessage();
+        window->tbMsg[4]->setFocus();
+        ListView *list = window->lvMsgs;
+        const QRect row = list->visualItemRect(item);
+        const int left = list->iconSize().width() + 8;
+        const QImage cell = Shot(list->viewport()).copy(left, row.top(), list->header()->sectionSize(0) - left, row.height());
+        int dark = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                dark += qGray(cell.pixel(x, y)) < 128;
+        return dark;
+    };
+    const int readInk = ink(readItem);
+    ASSERT_GT(readInk, 0);
+    EXPECT_GT(ink(unreadItem), readInk * 5 / 4) << "the unread entry is bold";
+    clickItem(unreadItem);
+    EXPECT_EQ(ink(unreadItem), readInk) << "read, it is drawn as the other";
 }
