@@ -259,6 +259,7 @@ void frmMain::buildSlip(QWidget *client)
     lstRecipients = new QListWidget(client);
     lstRecipients->setObjectName(QStringLiteral("lstRecipients"));
     SetGeometryTwips(lstRecipients, 1575, 1215, 2535, 780);
+    FitEntriesToView(lstRecipients);
     lstRecipients->hide();
 
     struct CheckRow {
@@ -373,6 +374,9 @@ void frmMain::buildLists(QWidget *client)
     SetGeometryTwips(dblstMessages, ListLeft, ListTop, ListWidth, ListHeight);
     // A row reached with the arrow keys shows as a click on it does.
     connect(logList, &DataList::RowPicked, this, &frmMain::ShowLoggedMessage);
+    // An entry longer than its place is shortened with an ellipsis, whole in its tool tip.
+    FitEntriesToView(lvMsgs);
+    FitEntriesToView(dblstMessages);
     lvMsgs->raise();
     dblstMessages->raise();
 }

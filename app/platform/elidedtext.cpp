@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QListView>
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
@@ -59,6 +60,17 @@ bool ElidedLabel::event(QEvent *event)
     return true;
 }
 
+// A list of one column lays its entries out as wide as the widest; no wider than its own width,
+// they are shortened instead of scrolled.
+QSize WholeTextTips::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const auto *list = qobject_cast<const QListView *>(option.widget);
+    if (list && list->viewMode() == QListView::ListMode && !list->isWrapping())
+        size.setWidth(qMin(size.width(), list->viewport()->width()));
+    return size;
+}
+
 bool WholeTextTips::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                               const QModelIndex &index)
 {
@@ -75,7 +87,10 @@ bool WholeTextTips::helpEvent(QHelpEvent *event, QAbstractItemView *view, const 
     return event->isAccepted();
 }
 
-void ShowWholeTextOfCutEntries(QAbstractItemView *view)
+void FitEntriesToView(QAbstractItemView *view)
 {
     view->setItemDelegate(new WholeTextTips(view));
+    // Laid out again at each change of its width.
+    if (auto *list = qobject_cast<QListView *>(view))
+        list->setResizeMode(QListView::Adjust);
 }

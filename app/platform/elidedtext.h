@@ -21,15 +21,17 @@ protected:
     bool event(QEvent *event) override;
 };
 
-// The entries of a list view, which the style already shortens with an ellipsis, get their
-// whole text as their tool tip when they are shortened (an entry's own tool tip stays).
+// The entries of an item view keep to their place, the column of a tree or the width of a
+// list (which would otherwise scroll sideways): one longer than its place is shortened with an
+// ellipsis and gets its whole text as its tool tip (an entry's own tool tip stays).
 class WholeTextTips : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 };
 
-// Gives the view's entries those tool tips.
-void ShowWholeTextOfCutEntries(QAbstractItemView *view);
+// Gives the view's entries that treatment.
+void FitEntriesToView(QAbstractItemView *view);

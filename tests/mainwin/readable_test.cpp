@@ -107,7 +107,11 @@ testing::AssertionResult ShowsPicture(QToolBar *bar, QAction *action, const QStr
 // The tool tip a control shows where the mouse rests on it; empty when it shows none.
 QString ToolTipAt(QWidget *widget, QPoint at)
 {
-    QToolTip::hideText();
+    // The tool tip of the last look goes at once (hideText lets it linger a moment).
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel"))
+            top->hide();
+    }
     QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -367,6 +371,8 @@ TEST_F(Readable, AListEntryCutShortHasItsWholeTextAsItsToolTip)
     EXPECT_EQ(pending(longName), longName);
     EXPECT_EQ(pending(QStringLiteral("Ann Lee")), QString());
 
+    // Typing the beginning of a name picks it in the list; the arrow button drops the list down.
+    QTest::keyClicks(window->tbMsg[3], QStringLiteral("Max"));
     QTest::mouseClick(window->Toolbar1->widgetForAction(window->Toolbar1->actions().value(0)), Qt::LeftButton);
     ASSERT_TRUE(window->lstRecipients->isVisible());
     ASSERT_EQ(window->lstRecipients->count(), 2);
