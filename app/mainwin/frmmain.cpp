@@ -352,12 +352,17 @@ void frmMain::buildLists(QWidget *client)
     lvMsgs->setColumnWidth(1, TwipsToPixelsX(1607, this));
     lvMsgs->setColumnWidth(2, TwipsToPixelsX(1900, this));
     // The columns were designed for a narrower font: the list takes the form of its font in
-    // which the longest date and time it shows fit the date column.
+    // which the longest date and time it shows fit the date column, in bold too, as an unread
+    // message shows.
     const int cellMargins = 2 * (lvMsgs->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvMsgs) + 1);
     lvMsgs->setFont(FittedFont(font(), [this, cellMargins](const QFont &form) {
-        return QFontMetrics(form, lvMsgs).horizontalAdvance(QStringLiteral("2026/12/28    12:58 PM")) + cellMargins
+        QFont bold = form;
+        bold.setBold(true);
+        return QFontMetrics(bold, lvMsgs).horizontalAdvance(QStringLiteral("2026/12/28    12:58 PM")) + cellMargins
             <= lvMsgs->columnWidth(2);
     }));
+    // Unread messages (pictures 1 and 2) stand out by their weight as well as by their picture.
+    lvMsgs->SetBoldPictures({1, 2});
     SetGeometryTwips(lvMsgs, ListLeft, ListTop, ListWidth, ListHeight);
     connect(lvMsgs->header(), &QHeaderView::sectionClicked, this, [this](int section) { ColumnClick(section + 1); });
     connect(lvMsgs, &QTreeWidget::itemClicked, this, &frmMain::ItemClick);

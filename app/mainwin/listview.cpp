@@ -85,6 +85,12 @@ void ListView::SetIcon(QTreeWidgetItem *item, int icon)
 {
     item->setData(0, IconRole, icon);
     item->setIcon(0, m_small ? m_small->picture(icon) : QIcon());
+    // Only the weight, so that the entry keeps the rest of the list's font.
+    QFont bold;
+    bold.setBold(true);
+    const QVariant font = m_boldPictures.contains(icon) ? QVariant(bold) : QVariant();
+    for (int column = 0; column < columnCount(); ++column)
+        item->setData(column, Qt::FontRole, font);
 }
 
 void ListView::SetSubItem(QTreeWidgetItem *item, int index, const QString &text)
