@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QImage>
+#include <QMargins>
 #include <QWidget>
 
 #include <sys/types.h>
@@ -37,3 +39,7 @@ QStringList WindowAtoms(const QWidget *window, const char *property);
 bool Viewable(const QWidget *window);
 // Asks the window manager to minimise the window, as its title bar's button does.
 void RequestMinimise(const QWidget *window);
+// The window manager's frame around the window (none on a bare server, or before it framed it).
+QMargins FrameExtents(const QWidget *window);
+// What the screen shows of that frame above the window: its title bar; null without one.
+QImage TitleBar(const QWidget *window);

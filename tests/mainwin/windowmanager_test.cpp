@@ -1,0 +1,186 @@
+// The program's windows on a real X server, framed by a window manager and on a bare server
+// (CTest runs each test both ways), with Bob's program on a real post office: the titles the
+// frames show, and the keyboard focus of the new-message pop-up.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "mail/mapi/mailprompts.h"
+#include "mainwin/frmmain.h"
+#include "mainwin/listview.h"
+#include "officefixture.h"
+#include "platform/messagebox.h"
+#include "scriptedsound.h"
+#include "settings/settings.h"
+#include "xsession.h"
+
+namespace {
+
+// A window manager on a loaded machine can take seconds to map, frame and draw a window.
+constexpr int WaitMs = 30000;
+
+bool Framed(const QWidget *window)
+{
+    return !WindowManagerRunning() || window->frameGeometry() != window->geometry();
+}
+
+// The window manager has given the window a title bar.
+bool Titled(const QWidget *window)
+{
+    return FrameExtents(window).top() > 0;
+}
+
+// The title bar once the window manager has drawn it and left it so; unlike `before` when given.
+QImage SteadyTitleBar(const QWidget *window, const QImage &before = {})
+{
+    QImage last;
+    QImage steady;
+    const bool drawn = QTest::qWaitFor([&] {
+        const QImage now = TitleBar(window);
+        if (!now.isNull() && now == last && now != before)
+            steady = now;
+        last = now;
+        return !steady.isNull();
+    }, WaitMs);
+    return drawn ? steady : QImage();
+}
+
+// How wide the title is drawn in the window's title bar: the span of the columns that change
+// when the title becomes a dot, the window's picture and buttons staying as they are.
+int TitleWidth(QWidget *window)
+{
+    const QString title = window->windowTitle();
+    const QImage withTitle = SteadyTitleBar(window);
+    window->setWindowTitle(QStringLiteral("."));
+    const QImage withDot = SteadyTitleBar(window, withTitle);
+    window->setWindowTitle(title);
+    SteadyTitleBar(window, withDot);
+    if (withTitle.isNull() || withDot.isNull() || withTitle.size() != withDot.size())
+        return -1;
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < withTitle.width(); ++x) {
+        for (int y = 0; y < withTitle.height(); ++y) {
+            if (withTitle.pixel(x, y) != withDot.pixel(x, y)) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// How wide the title is drawn where it has all the room it wants.
+int WholeTitleWidth(const QString &title)
+{
+    QWidget wide;
+    wide.setWindowTitle(title);
+    wide.resize(1000, 100);
+    wide.show();
+    // Active, as the dialog was: the bar changes its colours with the focus.
+    wide.activateWindow();
+    if (!QTest::qWaitForWindowActive(&wide, WaitMs) || !QTest::qWaitFor([&] { return Titled(&wide); }, WaitMs))
+        return -1;
+    return TitleWidth(&wide);
+}
+
+// Runs `check` on the dialog that `open` shows modally, then cancels it.
+void WhileOpen(const std::function<void()> &open, const std::function<void(QWidget &)> &check)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<QWidget> dialog;
+        const bool shown = QTest::qWaitFor([&] {
+            dialog = QApplication::activeModalWidget();
+            return dialog && dialog->isVisible();
+        }, WaitMs);
+        ASSERT_TRUE(shown) << "no dialog";
+        if (QTest::qWaitForWindowExposed(dialog, WaitMs) && QTest::qWaitFor([&] { return Titled(dialog); }, WaitMs)) {
+            seen = true;
+            check(*dialog);
+        }
+        if (auto *modal = qobject_cast<QDialog *>(dialog.data()))
+            modal->reject();
+    });
+    open();
+    EXPECT_TRUE(seen) << "the dialog was not framed";
+}
+
+// Bob's program on a post office where Ann sends, with the desktop's own dialogs.
+class WindowManager : public OfficeFixture
+{
+protected:
+    void SetUp() override
+    {
+        OfficeFixture::SetUp();
+        ASSERT_TRUE(LogonMail());
+        window = std::make_unique<frmMain>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), WaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(window.get()); }, WaitMs));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SignOffMail();
+        OfficeFixture::TearDown();
+    }
+
+    ScriptedSoundScope sound;
+    std::unique_ptr<frmMain> window;
+};
+
+} // namespace
+
+TEST_F(WindowManager, EveryDialogIsWideEnoughForItsTitle)
+{
+    if (!WindowManagerRunning())
+        GTEST_SKIP() << "only a window manager draws titles";
+    // The people at the desk answer the program's questions themselves here.
+    std::unique_ptr<MailPrompts> scripted = InstallMailPrompts(std::make_unique<QtMailPrompts>());
+    send(QStringLiteral("PHONE: Dana Ruiz\t555-0142"));
+    window->FetchPhoneMessages(true, true);
+    const struct {
+        const char *dialog;
+        std::function<void()> open;
+    } rows[] = {
+        {"the sign-on dialog", [] {
+             Settings::shared().SetNewSession(true);
+             LogonMail();
+         }},
+        {"the address book", [] {
+             MailPromptsService().addressBook({AddressEntry{QStringLiteral("ann"), QStringLiteral("Ann Lee"), QStringLiteral("ann")}}, {});
+         }},
+        {"the name to forward to", [&] {
+             window->lvMsgs->setCurrentItem(window->lvMsgs->topLevelItem(0));
+             window->ItemClick();
+             ASSERT_TRUE(window->cbForward->isEnabled());
+             window->cbForward->click();
+         }},
+        {"a message box", [&] { window->DeleteSelectedMessage(); }},
+        {"the About box", [&] { window->ShowAbout(); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.dialog);
+        window->ClearMessage();
+        QString title;
+        int drawn = -1;
+        WhileOpen(row.open, [&](QWidget &dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, WaitMs));
+            title = dialog.windowTitle();
+            drawn = TitleWidth(&dialog);
+        });
+        EXPECT_GE(drawn, WholeTitleWidth(title) - 1) << title.toStdString() << " is cut";
+    }
+    InstallMailPrompts(std::move(scripted));
+}
