@@ -94,8 +94,14 @@ void Notifications::ShowPopup(const QString &text)
         connect(m_popup, &QDialog::rejected, m_desktop.get(), &DesktopNotifier::withdraw);
     }
     m_popup->Label1->setText(text);
+    const bool appears = !m_popup->isVisible();
     m_popup->show();
     m_popup->raise();
+    // Coming up over the program the user works in, it takes the keys, so that Enter and
+    // Escape answer it and do not go on into the slip; over another program's window it
+    // leaves the focus where it is.
+    if (appears && QApplication::activeWindow())
+        m_popup->activateWindow();
 }
 
 void Notifications::ShowMainWindow()

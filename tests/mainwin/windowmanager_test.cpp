@@ -21,6 +21,8 @@
 #include "platform/messagebox.h"
 #include "scriptedsound.h"
 #include "settings/settings.h"
+#include "startup/frmnotify.h"
+#include "startup/notifications.h"
 #include "xsession.h"
 
 namespace {
@@ -183,4 +185,40 @@ TEST_F(WindowManager, EveryDialogIsWideEnoughForItsTitle)
         EXPECT_GE(drawn, WholeTitleWidth(title) - 1) << title.toStdString() << " is cut";
     }
     InstallMailPrompts(std::move(scripted));
+}
+
+TEST_F(WindowManager, ThePopUpTakesTheKeysWhenItAppearsOverTheActiveMainWindow)
+{
+    // Escape closes the pop-up, Enter goes to Ringwell; in the slip Enter would move on to the
+    // next box and Escape do nothing.
+    const struct {
+        const char *key;
+        quint32 keysym;
+        int result;
+    } rows[] = {
+        {"Escape", 0xff1b, QDialog::Rejected},
+        {"Enter", 0xff0d, QDialog::Accepted},
+    };
+    int sent = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return HasInputFocus(window.get()); }, WaitMs));
+        window->tbMsg[4]->setFocus();
+
+        send(QStringLiteral("PHONE: Dana Ruiz\t555-01%1").arg(++sent));
+        window->FetchPhoneMessages(false, std::nullopt);
+        QPointer<frmNotify> popup = window->Alerts().Popup();
+        ASSERT_TRUE(popup && popup->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return HasInputFocus(popup); }, WaitMs)) << "the keys still go to the main window";
+        int result = -1;
+        QObject::connect(popup, &QDialog::finished, popup, [&](int finished) { result = finished; });
+        ASSERT_TRUE(PressKey(row.keysym));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result == row.result; }, WaitMs)) << "the pop-up did not take the key";
+        EXPECT_EQ(window->focusWidget(), window->tbMsg[4]) << "the key reached the slip";
+        if (popup)
+            popup->reject();
+        QTest::qWait(50);
+    }
 }

@@ -7,6 +7,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -281,4 +282,42 @@ QImage TitleBar(const QWidget *window)
     const QRect bar(where->dst_x - frame.left(), where->dst_y - frame.top(), window->width() + frame.left() + frame.right(),
                     frame.top());
     return window->screen()->grabWindow(0, bar.x(), bar.y(), bar.width(), bar.height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool HasInputFocus(const QWidget *window)
+{
+    xcb_connection_t *connection = Connection();
+    if (!connection)
+        return false;
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &free);
+    return reply && reply->focus == xcb_window_t(window->winId());
+}
+
+bool PressKey(quint32 keysym)
+{
+    xcb_connection_t *connection = Connection();
+    if (!connection)
+        return false;
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
+        xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, uint8_t(count)),
+                                       nullptr),
+        &free);
+    if (!mapping)
+        return false;
+    const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perKey = mapping->keysyms_per_keycode;
+    for (int i = 0; i < count; ++i) {
+        if (symbols[i * perKey] != keysym)
+            continue;
+        const auto code = uint8_t(setup->min_keycode + i);
+        const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+        xcb_test_fake_input(connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, root, 0, 0, 0);
+        xcb_test_fake_input(connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, root, 0, 0, 0);
+        xcb_flush(connection);
+        return true;
+    }
+    return false;
 }
