@@ -387,6 +387,10 @@ TEST_F(Readable, AListEntryCutShortHasItsWholeTextAsItsToolTip)
     ASSERT_TRUE(longRowText.contains(longName)) << longRowText.toStdString();
     EXPECT_EQ(logRow(1), longRowText);
     EXPECT_EQ(logRow(0), QString());
+    // In a wider window the row shows whole.
+    window->resize(window->width() + 600, window->height());
+    QApplication::processEvents();
+    EXPECT_EQ(logRow(1), QString());
 }
 
 TEST_F(Readable, UnreadEntriesShowBoldAndTurnPlainOnceRead)
