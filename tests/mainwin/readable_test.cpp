@@ -31,7 +31,7 @@
 #include "mainwin/frmmain.h"
 #include "mainwin/imagelist.h"
 #include "mainwin/listview.h"
-#include "officefixture.h"
+#include "officewindow.h"
 #include "platform/twips.h"
 #include "scriptedmessagebox.h"
 #include "scriptedsound.h"
@@ -118,29 +118,26 @@ QString ToolTipAt(QWidget *widget, QPoint at)
 }
 
 // Bob's program on a post office where Ann sends, with its message log in the data folder.
-class Readable : public OfficeFixture
+class Readable : public OfficeWindow
 {
 protected:
     void SetUp() override
     {
-        OfficeFixture::SetUp();
         ASSERT_TRUE(logFolder.isValid());
         const QString log = logFolder.filePath(QStringLiteral("msglog.mdb"));
         ASSERT_TRUE(CreateLogDatabase(log));
         Settings::shared().SetMessageLog(log);
         Settings::shared().SetMessageLogEnabled(true);
-        ASSERT_TRUE(LogonMail());
-        window = std::make_unique<frmMain>();
-        window->show();
+        OfficeWindow::SetUp();
+        if (HasFatalFailure())
+            return;
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     void TearDown() override
     {
-        window.reset();
+        OfficeWindow::TearDown();
         CloseLogDatabase();
-        SignOffMail();
-        OfficeFixture::TearDown();
     }
 
     // Ann sends the slip; the program fetches it as the start-up does; gives its list entry.
@@ -173,7 +170,6 @@ protected:
     QTemporaryDir logFolder;
     ScriptedBoxesScope boxes;
     ScriptedSoundScope sound;
-    std::unique_ptr<frmMain> window;
 };
 
 PhoneMessage Slip(const QString &caller, const QString &phone)

@@ -17,7 +17,7 @@
 #include "mail/mapi/mailprompts.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
-#include "officefixture.h"
+#include "officewindow.h"
 #include "platform/messagebox.h"
 #include "scriptedsound.h"
 #include "settings/settings.h"
@@ -118,28 +118,19 @@ void WhileOpen(const std::function<void()> &open, const std::function<void(QWidg
     EXPECT_TRUE(seen) << "the dialog was not framed";
 }
 
-// Bob's program on a post office where Ann sends, with the desktop's own dialogs.
-class WindowManager : public OfficeFixture
+// Bob's program on a post office where Ann sends, its main window framed.
+class WindowManager : public OfficeWindow
 {
 protected:
     void SetUp() override
     {
-        OfficeFixture::SetUp();
-        ASSERT_TRUE(LogonMail());
-        window = std::make_unique<frmMain>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), WaitMs));
+        OfficeWindow::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(window.get()); }, WaitMs));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SignOffMail();
-        OfficeFixture::TearDown();
     }
 
     ScriptedSoundScope sound;
-    std::unique_ptr<frmMain> window;
 };
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "alertsfixture.h"
 #include "qtprint.h"
 #include "mainwin/listview.h"
+#include "officewindow.h"
 #include "scriptedsound.h"
 #include "settings/settings.h"
 
@@ -290,23 +291,15 @@ private:
 
 // Bob's program, the real main window as the start-up leaves it, on a post office where Ann
 // sends, and a desktop whose panel may start after it.
-class LateTray : public OfficeFixture
+class LateTray : public OfficeWindow
 {
 protected:
     void SetUp() override
     {
-        OfficeFixture::SetUp();
-        ASSERT_TRUE(LogonMail());
-        window = std::make_unique<frmMain>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        OfficeWindow::SetUp();
+        if (HasFatalFailure())
+            return;
         window->FetchPhoneMessages(true, true);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SignOffMail();
-        OfficeFixture::TearDown();
     }
 
     bool iconShown() const
@@ -316,7 +309,6 @@ protected:
 
     ScriptedSoundScope sound;
     DesktopTray tray;
-    std::unique_ptr<frmMain> window;
 };
 
 TEST_F(LateTray, APanelThatStartsAfterTheProgramGetsTheIcon)
