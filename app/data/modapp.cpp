@@ -4,7 +4,6 @@
 
 #include "data/moddata.h"
 #include "platform/messagebox.h"
-#include "platform/paths.h"
 #include "settings/settings.h"
 
 namespace {
@@ -24,20 +23,15 @@ void Inform(const QString &text)
     MsgBox(text, MsgBoxStyle::OkOnly | MsgBoxStyle::Information, AppTitle());
 }
 
-// The program's directory is made when a default file first needs it.
-QString DefaultFile(const QString &name)
-{
-    const QString directory = Settings::shared().ExePath();
-    EnsureDirectory(directory);
-    return directory + name;
-}
-
 void CheckCallerFile(Settings &settings)
 {
     const QString path = settings.CallerMDB();
     if (path.isEmpty()) {
         Inform(QStringLiteral("A Caller Database Will Now Be Created"));
-        settings.SetCallerMDB(DefaultFile(QStringLiteral("rgwell.mdb")));
+        const QString defaultPath = DefaultDataFile(QStringLiteral("rgwell.mdb"));
+        if (defaultPath.isEmpty())
+            return;
+        settings.SetCallerMDB(defaultPath);
         CreateCallerDatabase();
     } else if (!QFileInfo::exists(path)) {
         Inform(QStringLiteral("A Caller Database Will Now Be Created"));
@@ -51,7 +45,9 @@ void CheckLogFile(Settings &settings)
     const QString path = settings.MessageLog();
     if (path.isEmpty()) {
         Inform(QStringLiteral("A Message Log Database Will Now Be Created"));
-        const QString defaultPath = DefaultFile(QStringLiteral("msglog.mdb"));
+        const QString defaultPath = DefaultDataFile(QStringLiteral("msglog.mdb"));
+        if (defaultPath.isEmpty())
+            return;
         settings.SetMessageLog(defaultPath);
         CreateLogDatabase(defaultPath);
     } else if (!QFileInfo::exists(path)) {

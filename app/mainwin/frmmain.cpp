@@ -217,6 +217,10 @@ void frmMain::buildSlip(QWidget *client)
         SetGeometryTwips(box, row.left, row.top, row.width, row.height);
         tbMsg[row.index] = box;
     }
+    // The time box is narrow for a time with its seconds ("12:59:59 PM"): each time it is
+    // given takes the form of the font that shows it whole.
+    auto *timeBox = static_cast<QLineEdit *>(tbMsg[2]);
+    connect(timeBox, &QLineEdit::textChanged, this, [timeBox, boxFont] { FitText(timeBox, boxFont); });
     auto *note = new QPlainTextEdit(client);
     note->setObjectName(QStringLiteral("tbMsg7"));
     note->setFont(boxFont);

@@ -88,6 +88,10 @@ public:
     // Carries out a command as a later copy hands it over, or as the command line gives it.
     // A command that comes while another runs (inside a message box, say) waits its turn.
     void QueueMailCommand(const QString &CmdStr);
+    // Commands handed over while the start-up is under way wait until it has finished; then
+    // they run after the one given first (the command line's), in the order they came.
+    void HoldMailCommands();
+    void RunHeldMailCommands(const QString &first = QString());
 
     // Handle of the hidden poke box as other copies find it; 0 when it is not reachable.
     qint64 PokeHandle() const { return m_pokeHandle; }
@@ -213,6 +217,7 @@ private:
     void StatusBarToggle(bool shown);
     void PanelClick(const QString &key);
     void PokeChanged();
+    void RunMailCommands();
     // Selects the pending entry with that key and opens it as a click does; false when the
     // list has no such entry.
     bool OpenListedMessage(const QString &key);
@@ -257,6 +262,7 @@ private:
     bool m_pokeBusy = false;
     QStringList m_mailCommands;
     bool m_mailCommandRunning = false;
+    bool m_mailCommandsHeld = false;
     bool m_unloaded = false;
     bool m_matchingRecipient = false;
 };

@@ -4,10 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QLockFile>
-#include <QSaveFile>
 
 #include "platform/paths.h"
+#include "platform/plainfile.h"
 
 namespace {
 
@@ -15,6 +14,8 @@ bool hasLineBreak(const QString &text)
 {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
+
+const char ByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool isBlank(char c)
 {
@@ -53,18 +54,10 @@ struct FileText {
 
 FileText readFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    // A folder, a pipe or a device holds no settings; reading a pipe would wait for ever.
-    if (!info.isFile())
-        return {true, {}};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {true, {}};
-    FileText text{false, file.readAll()};
-    text.unreadable = file.error() != QFileDevice::NoError;
-    return text;
+    // A folder, a pipe or a device holds no settings: reading a pipe would wait for ever, a
+    // device would never end.
+    PlainFileRead read = ReadPlainFile(path, MaxProfileFileBytes);
+    return {read.status == PlainFileRead::Refused, std::move(read.bytes)};
 }
 
 struct Line {
@@ -76,7 +69,8 @@ struct Line {
 QList<Line> splitLines(const QByteArray &bytes)
 {
     QList<Line> lines;
-    qsizetype begin = 0;
+    // A byte-order mark, as some editors begin a file with, is no part of the first line.
+    qsizetype begin = bytes.startsWith(ByteOrderMark) ? qsizetype(sizeof ByteOrderMark - 1) : 0;
     while (begin < bytes.size()) {
         const qsizetype newline = bytes.indexOf('\n', begin);
         Line line{begin, newline < 0 ? bytes.size() : newline, newline < 0 ? bytes.size() : newline + 1};
@@ -178,7 +172,7 @@ QByteArray withValue(const QByteArray &bytes, const QString &section, const QStr
         else
             result.insert(last.next, keyLine + lineBreak);
     } else {
-        if (!result.isEmpty() && !result.endsWith('\n'))
+        if (!result.isEmpty() && !result.endsWith('\n') && result != ByteOrderMark)
             result += lineBreak;
         if (!lines.isEmpty() && !withoutBlanks(textOf(bytes, lines.last())).isEmpty())
             result += lineBreak;
@@ -236,17 +230,17 @@ bool ProfileFile::write(const QString &section, const QString &key, const QStrin
     const QFileInfo info(m_path);
     if (!EnsureDirectory(info.absolutePath()))
         return false;
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(5000))
+    const PlainFileLock lock(lockPath(), 5000);
+    if (!lock.isLocked())
         return false;
 
     const FileText file = readFile(m_path);
     if (file.unreadable)
         return false;
-    const QByteArray bytes = withValue(file.bytes, section, key, value);
-    QSaveFile saved(m_path);
-    if (!saved.open(QIODevice::WriteOnly))
-        return false;
-    saved.write(bytes);
-    return saved.commit();
+    return WritePlainFile(m_path, withValue(file.bytes, section, key, value), FileAccess::UserOnly);
+}
+
+QString ProfileFile::lockPath() const
+{
+    return m_path + QStringLiteral(".lock");
 }

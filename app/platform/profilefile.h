@@ -4,11 +4,16 @@
 
 #include <optional>
 
+// A larger file is no profile file: it is refused as unreadable.
+constexpr qint64 MaxProfileFileBytes = 1024 * 1024;
+
 // An INI file read and written the way the system's private profile functions do it: section
 // and key names match without regard to case, blanks around keys and values do not count, and
 // a write replaces the value in place (or adds the key at the end of its section, or the section
 // at the end of the file) and keeps every other byte of the file as it was. Writes are atomic
-// and serialised with a lock file, so several copies of the program can share one file.
+// and serialised with a lock file, so several copies of the program can share one file. The
+// file is the user's alone (0600); a file that is not a plain one is never read, and a link
+// in its place is never written through.
 class ProfileFile
 {
 public:
@@ -28,6 +33,9 @@ public:
     // name, a "=" in a key) or the file cannot be read or written; the file is then left as it
     // was. A file that cannot be read is never replaced.
     bool write(const QString &section, const QString &key, const QString &value);
+
+    // The lock file that serialises writes, beside the file.
+    QString lockPath() const;
 
     static bool isValidSection(const QString &section);
     static bool isValidKey(const QString &key);

@@ -170,8 +170,9 @@ void Settings::SetLaunch(bool value)
     if (position < 0)
         return;
     const QString newMap = map.left(1) + (value ? QLatin1Char('1') : QLatin1Char('0')) + map.mid(2);
+    // A change the file did not take is not reported as made.
     if (!WriteCustomMessage(entry.left(position) + newMap + entry.mid(position + map.size())))
-        return;
+        throw SettingsError(ErrorNumber::PathFileAccess);
     MsgBox(QStringLiteral("You have changed the option to launch Ringwell when phone messages are opened "
                           "in Microsoft Exchange.  If Exchange is currently running, this change will not "
                           "take effect until it is re-started."),

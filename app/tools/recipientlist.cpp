@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/plainfile.h"
 #include "settings/programdir.h"
 #include "settings/settings.h"
 
@@ -156,25 +156,27 @@ void LoadRecipientList(QListWidget *list)
 bool SaveRecipientList(const QListWidget *list)
 {
     const QString path = Settings::shared().RecipsFile();
+    QString error;
+    // An empty list has no file.
     if (list->count() == 0) {
-        // An empty list has no file.
-        QFile file(path);
-        if (file.remove() || !file.exists())
+        if (RemovePlainFile(path, &error))
             return true;
-        ReportSaveFailure(path, file.errorString());
+        ReportSaveFailure(path, error);
         return false;
     }
 
     const QString folder = QFileInfo(path).absolutePath();
-    if (QDir::cleanPath(folder) == QDir::cleanPath(ProgramDir()))
-        EnsureDirectory(folder);
+    if (QDir::cleanPath(folder) == QDir::cleanPath(ProgramDir()) && !EnsureDirectory(folder, &error)) {
+        ReportSaveFailure(path, error);
+        return false;
+    }
     QByteArray text;
     for (int i = 0; i < list->count(); ++i)
         text += list->item(i)->text().toUtf8() + "\r\n";
-    // The new list goes into a file of its own and replaces the old one whole.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+    // The list may sit in a folder its group shares: another member could have put a link in
+    // its place, which is refused rather than written through.
+    if (WritePlainFile(path, text, FileAccess::AsFolder, &error))
         return true;
-    ReportSaveFailure(path, file.errorString());
+    ReportSaveFailure(path, error);
     return false;
 }

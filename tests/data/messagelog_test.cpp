@@ -293,7 +293,7 @@ TEST_F(MessageLog, AReceiptNamingNoRecordMayGoWithoutOpeningTheLog)
 {
     create();
     int checks = 0;
-    const ReceiptSenderCheck check = [&checks](const QString &) { return ++checks > 0; };
+    const ReceiptSenderCheck check = [&checks](const QStringList &) { return ++checks > 0; };
     for (const char *subject : {"", "0", "-1", "abc", "0.4", "1e400"})
         EXPECT_TRUE(MarkReceiptAcknowledged(QLatin1String(subject), check)) << subject;
     EXPECT_FALSE(LogTableOpen());
@@ -305,7 +305,7 @@ TEST_F(MessageLog, WithLoggingOffEveryReceiptStaysForLater)
 {
     create();
     Settings::shared().SetMessageLogEnabled(false);
-    const ReceiptSenderCheck check = [](const QString &) { return true; };
+    const ReceiptSenderCheck check = [](const QStringList &) { return true; };
     for (const char *subject : {"1", "0", "abc"})
         EXPECT_FALSE(MarkReceiptAcknowledged(QLatin1String(subject), check)) << subject;
     EXPECT_FALSE(LogTableOpen());
@@ -329,8 +329,8 @@ TEST_F(MessageLog, AReceiptMarksItsRecordOnlyWhenItCanBeGenuine)
 
     QStringList asked;
     auto from = [&asked](bool recipient) {
-        return [&asked, recipient](const QString &to) {
-            asked << to;
+        return [&asked, recipient](const QStringList &to) {
+            asked << to.join(QLatin1Char(';'));
             return recipient;
         };
     };

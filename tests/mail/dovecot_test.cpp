@@ -240,8 +240,12 @@ protected:
         ASSERT_TRUE(found) << "needs the test mail servers: scripts/test starts them (scripts/mailservers start DIR) "
                               "and runs ctest with DIR/servers.env in its environment";
         servers = *found;
-        // Dovecot works in bob's Maildir as another user: the folders above it must let it in.
+        // Dovecot works in bob's Maildir as another user: the folders above it must let it in. A
+        // post office the program made would be the user's alone, so it is set up beforehand, as
+        // an administrator who lets Dovecot serve it would.
         ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(postOffice).absolutePath()).constData(), 0755), 0);
+        ASSERT_TRUE(QDir().mkdir(postOffice));
+        ASSERT_EQ(::chmod(QFile::encodeName(postOffice).constData(), 0755), 0);
         ann = &signOn(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
         bob = &signOn(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
         imapUser = QStringLiteral("po-bob-%1-%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));

@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <sys/stat.h>
+
 #include "mail/mapi/logondialog.h"
 #include "mail/mapi/mailerror.h"
 #include "mail/postoffice/postoffice.h"
@@ -113,6 +116,80 @@ TEST_F(Logon, ASectionWithoutANameIsNoProfile)
     ASSERT_EQ(profiles.size(), 1);
     EXPECT_EQ(profiles[0].name, QStringLiteral("Office"));
     EXPECT_EQ(DefaultProfileName(), QStringLiteral("Office"));
+}
+
+// Some editors begin the file they save with a byte-order mark: its first section still counts.
+TEST_F(Logon, AByteOrderMarkDoesNotHideTheFirstSection)
+{
+    ASSERT_TRUE(EnsureDirectory(ConfigDirectory()));
+    const struct {
+        const char *first;
+        QByteArray bytes;
+        QString defaultProfile;
+        QStringList profiles;
+    } rows[] = {
+        {"the general section", "\xEF\xBB\xBF[General]\r\nDefault=Mail\r\n[Office]\r\nMailbox=alice\r\n[Mail]\r\nKind=imap\r\n",
+         QStringLiteral("Mail"), {QStringLiteral("Office"), QStringLiteral("Mail")}},
+        {"a profile", "\xEF\xBB\xBF[Office]\nMailbox=alice\n", QStringLiteral("Office"), {QStringLiteral("Office")}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.first);
+        QFile file(ProfilesPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.bytes);
+        file.close();
+        QStringList names;
+        for (const MailProfile &profile : LoadProfiles())
+            names << profile.name;
+        EXPECT_EQ(names, row.profiles);
+        EXPECT_EQ(DefaultProfileName(), row.defaultProfile);
+        EXPECT_EQ(LoadProfiles().first().value(QStringLiteral("Mailbox")), QStringLiteral("alice"));
+    }
+}
+
+// A profiles file that is no plain file (a pipe would hold the start up for ever, a device would
+// never end) or is far too large for one fails the logon with a reason, and is left as it is.
+TEST_F(Logon, AProfilesFileThatIsNoPlainFileFailsTheLogonAndIsLeftAlone)
+{
+    ASSERT_TRUE(EnsureDirectory(ConfigDirectory()));
+    const QByteArray path = QFile::encodeName(ProfilesPath());
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        const char *reason;
+    } rows[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.constData(), 0600), 0); }, "It is not a plain file."},
+        {"a link to a device without end", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), ProfilesPath())); },
+         "It is not a plain file."},
+        {"a file larger than a profiles file can be", [&] {
+             QFile file(ProfilesPath());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(MaxProfileFileBytes + 1));
+         }, "It is larger than 1048576 bytes."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        row.make();
+        const QFileInfo before(ProfilesPath());
+        for (const bool ui : {false, true}) {
+            MapiSession session;
+            session.SetLogonUI(ui);
+            try {
+                session.SignOn();
+                ADD_FAILURE() << "signed on";
+            } catch (const MailError &error) {
+                EXPECT_EQ(error.number(), MailErrorNumber::LoginFailure);
+                EXPECT_EQ(error.description(), QStringLiteral("The mail profiles file %1 cannot be read. %2")
+                                                   .arg(ProfilesPath(), QLatin1String(row.reason)));
+            }
+        }
+        const QFileInfo after(ProfilesPath());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        EXPECT_EQ(prompts->logons, 0);
+        QFile::remove(ProfilesPath());
+    }
 }
 
 TEST_F(Logon, ANewSessionAsksForTheProfileAndCancelIs32001)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "mail/mapi/mailerror.h"
+#include "platform/paths.h"
 #include "phonemsg/notetext.h"
 #include "postofficefixture.h"
 #include "qtprint.h"
@@ -47,6 +48,19 @@ void Write(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// What the post office makes as it is used: a delivery, a read flag, a message saved in place.
+void SendFetchAndSave(MailUser &sender, MailUser &recipient, const QString &recipientName)
+{
+    SendTo(sender.messages, {recipientName}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
+    recipient.messages.SetFetchMsgType(Phone);
+    recipient.messages.Fetch();
+    recipient.messages.SetMsgIndex(0);
+    recipient.messages.MsgNoteText();
+    recipient.messages.Copy();
+    recipient.messages.SetMsgNoteText(QStringLiteral("saved"));
+    recipient.messages.Save();
 }
 
 const QByteArray OutsideMessage = "From: Eve <eve@postoffice>\nSubject: PHONE: from outside\nX-Message-Class: IPM.QVRRingwell.PhoneMsg\n\nsecret";
@@ -161,14 +175,7 @@ TEST_F(SharedPostOffice, NothingIsWritableByOthersUnderUmask000)
     const mode_t previous = ::umask(0);
     MailUser &ann = signOn(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
     MailUser &bob = signOn(QStringLiteral("bob"), QStringLiteral("Bob Roe"));
-    SendTo(ann.messages, {QStringLiteral("Bob Roe")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
-    bob.messages.SetFetchMsgType(Phone);
-    bob.messages.Fetch();
-    bob.messages.SetMsgIndex(0);
-    bob.messages.MsgNoteText();
-    bob.messages.Copy();
-    bob.messages.SetMsgNoteText(QStringLiteral("saved"));
-    bob.messages.Save();
+    SendFetchAndSave(ann, bob, QStringLiteral("Bob Roe"));
     ::umask(previous);
 
     QStringList paths = {postOffice};
@@ -177,6 +184,40 @@ TEST_F(SharedPostOffice, NothingIsWritableByOthersUnderUmask000)
     EXPECT_GE(paths.size(), 12);
     for (const QString &path : paths)
         EXPECT_EQ(StatOf(path).st_mode & S_IWOTH, 0u) << qPrintable(path);
+}
+
+// The post office of a first start, and the profile and folders made for it, are the user's
+// alone whatever the umask: no other local user can read the user's messages.
+TEST_F(SharedPostOffice, APostOfficeMadeForOneUserIsTheUsersAlone)
+{
+    const QString dataHome = QFileInfo(DataDirectory()).absolutePath();
+    const QString configHome = QFileInfo(ConfigDirectory()).absolutePath();
+    for (const mode_t mask : {mode_t(022), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        ASSERT_TRUE(QDir(dataHome).removeRecursively());
+        ASSERT_TRUE(QDir(configHome).removeRecursively());
+        const mode_t previous = ::umask(mask);
+        {
+            MailUser me;
+            me.session.SetLogonUI(false);
+            me.session.SignOn();
+            me.messages.SetSessionID(me.session.SessionID());
+            SendFetchAndSave(me, me, AccountDisplayName());
+        }
+        ::umask(previous);
+
+        QStringList paths = {dataHome, configHome};
+        for (const QString &folder : {dataHome, configHome}) {
+            for (const auto &[path, bytes] : Snapshot(folder))
+                paths.append(path);
+        }
+        EXPECT_GE(paths.size(), 14);
+        EXPECT_TRUE(paths.contains(ProfilesPath()));
+        for (const QString &path : paths) {
+            const struct stat info = StatOf(path);
+            EXPECT_EQ(info.st_mode & 07777, S_ISDIR(info.st_mode) ? 0700u : 0600u) << qPrintable(path);
+        }
+    }
 }
 
 QProcessEnvironment HomeOf(const QString &home)

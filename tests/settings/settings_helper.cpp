@@ -2,13 +2,18 @@
 //   settings_helper get|set|getsetting|savesetting|register ...
 // get: Chimes ("True"/"False" or "error <number>"); set: assigns Chimes false ("set" or
 // "error <number>"); getsetting/savesetting: the plain functions on Preferences/Chimes;
-// register: registers the program with the mail client.
+// register: registers the program with the mail client; hold: takes the settings file's lock
+// ("held" or "busy") and keeps it until the process is killed.
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <unistd.h>
 
+#include "platform/plainfile.h"
+#include "platform/profilefile.h"
 #include "settings/registration.h"
 #include "settings/settings.h"
+#include "settings/settingsstore.h"
 
 namespace {
 
@@ -26,6 +31,13 @@ QString Act(const QString &action)
             return GetSetting(QStringLiteral("Preferences"), QStringLiteral("Chimes"), QStringLiteral("default"));
         if (action == QLatin1String("savesetting"))
             return FromBoolean(SaveSetting(QStringLiteral("Preferences"), QStringLiteral("Chimes"), QStringLiteral("False")));
+        if (action == QLatin1String("hold")) {
+            const PlainFileLock lock(ProfileFile(SettingsStore::defaultPath()).lockPath(), 0);
+            std::printf("%s\n", lock.isLocked() ? "held" : "busy");
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+        }
         if (action == QLatin1String("register")) {
             RegisterCustomMessage(QCoreApplication::applicationFilePath());
             return QStringLiteral("registered");

@@ -134,11 +134,14 @@ TEST(WindowRegistry, AnotherUserReachesNothing)
     const auto window = ShownWindow(QStringLiteral("MAPI Ringwell"));
     ASSERT_NE(boxHandle, 0);
     const QByteArray boxPath = LocalWindowRegistry::socketPath(boxHandle).toLocal8Bit();
+    // Found as this user: the other user cannot see this user's runtime folder, and would look
+    // in /tmp instead, where another test's folder may be.
+    const QByteArray folder = RuntimeDirectory().toLocal8Bit();
 
     // What another user's process gets: 0 nothing reached, 1 the folder listed, 2 a box changed.
     const auto otherUser = [&](bool openedUp) {
         if (openedUp) {
-            chmod(RuntimeDirectory().toLocal8Bit().constData(), 0755);
+            chmod(folder.constData(), 0755);
             chmod(boxPath.constData(), 0777);
         }
         const pid_t child = fork();
@@ -146,7 +149,7 @@ TEST(WindowRegistry, AnotherUserReachesNothing)
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(9);
             int result = 0;
-            if (access(RuntimeDirectory().toLocal8Bit().constData(), R_OK) == 0 && !openedUp)
+            if (access(folder.constData(), R_OK) == 0 && !openedUp)
                 result = 1;
             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address{};

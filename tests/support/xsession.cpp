@@ -57,11 +57,11 @@ pid_t Spawn(const std::vector<std::string> &arguments, const QString &log)
     _exit(127);
 }
 
-void Stop(pid_t &pid)
+void Stop(pid_t &pid, int signal = SIGTERM)
 {
     if (pid <= 0)
         return;
-    kill(pid, SIGTERM);
+    kill(pid, signal);
     waitpid(pid, nullptr, 0);
     pid = -1;
 }
@@ -103,6 +103,11 @@ XSession::~XSession()
 {
     Stop(m_manager);
     Stop(m_server);
+}
+
+void XSession::killServer()
+{
+    Stop(m_server, SIGKILL);
 }
 
 bool XSession::startServer()

@@ -20,6 +20,8 @@ public:
 
     bool isValid() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
+    // Kills the X server, as the end of a desktop session takes it away under its clients.
+    void killServer();
 
 private:
     bool startServer();

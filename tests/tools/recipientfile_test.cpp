@@ -18,10 +18,19 @@
 #include "scriptedmessagebox.h"
 #include "settings/programdir.h"
 #include "settings/settings.h"
+#include "smalldisk.h"
 #include "toolstest.h"
 #include "tools/recipientlist.h"
 
 namespace {
+
+const QString SaveFailed = QStringLiteral("Unable to save the recipient list to ");
+
+mode_t ModeOf(const QString &path)
+{
+    struct stat info{};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
 
 class RecipientFile : public ::testing::Test
 {
@@ -251,6 +260,105 @@ TEST_F(RecipientFile, AFolderThatCannotBeWrittenKeepsItsFileAndSaysSo)
                   QStringLiteral("Unable to save the recipient list to ") + path + QStringLiteral("\r\n\r\nPermission denied"));
     }
     chmod(QFile::encodeName(folder()).constData(), 0755);
+}
+
+// The list sits in a folder an office group shares, where another member replaces the file with
+// a link to a file of the user's (or with something else that is no plain file). Saving refuses
+// it with the failure box and touches nothing: not the file the link names, not the link.
+TEST_F(RecipientFile, ALinkOrOddFileInTheListsPlaceIsNeverWrittenThrough)
+{
+    ASSERT_EQ(chmod(QFile::encodeName(folder()).constData(), 02770), 0);
+    const QString victim = QDir::homePath() + QStringLiteral("/.bashrc");
+    const QByteArray victimBytes = "alias ls='ls --color'\n";
+    struct Place {
+        const char *what;
+        std::function<void()> plant;
+    };
+    const Place places[] = {
+        {"a link to a file of the user's", [&] { ASSERT_TRUE(QFile::link(victim, path)); }},
+        {"a link to a file not there", [&] { ASSERT_TRUE(QFile::link(victim + QStringLiteral(".new"), path)); }},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(path)); }},
+    };
+    const QStringList lists[] = {{QStringLiteral("Ann"), QStringLiteral("bob")}, {}};
+    for (const Place &place : places) {
+        for (const QStringList &names : lists) {
+            SCOPED_TRACE(std::string(place.what) + (names.isEmpty() ? ", an empty list" : ", a list of names"));
+            WriteBytes(victim, victimBytes);
+            place.plant();
+            const QFileInfo planted(path);
+            list.clear();
+            fill(names);
+            boxes.boxes().asked.clear();
+            EXPECT_FALSE(SaveRecipientList(&list));
+            EXPECT_EQ(FileBytes(victim), victimBytes);
+            EXPECT_FALSE(QFileInfo::exists(victim + QStringLiteral(".new")));
+            EXPECT_EQ(QFileInfo(path).isSymLink(), planted.isSymLink());
+            EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("recips.lst")});
+            ASSERT_EQ(boxes.boxes().asked.size(), 1u);
+            EXPECT_EQ(boxes.boxes().asked[0].text,
+                      SaveFailed + path + QStringLiteral("\r\n\r\nIt is a symbolic link or not a plain file, and was left as it is."));
+            QFile::remove(path);
+            QDir().rmdir(path);
+        }
+    }
+}
+
+// A full disk: the new list cannot be written, so the old file stays whole and the box says so.
+TEST_F(RecipientFile, AFullDiskKeepsTheOldListAndSaysSo)
+{
+    SmallDisk disk;
+    if (!disk.isValid())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QString onDisk = disk.path() + QStringLiteral("/recips.lst");
+    Settings::shared().SetRecipsFile(onDisk);
+    WriteBytes(onDisk, "Ann\r\nbob\r\n");
+    ASSERT_TRUE(disk.fill());
+    fill({QStringLiteral("Ann"), QStringLiteral("bob"), QStringLiteral("Carl")});
+    EXPECT_FALSE(SaveRecipientList(&list));
+    EXPECT_EQ(FileBytes(onDisk), QByteArray("Ann\r\nbob\r\n"));
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), QStringList{QStringLiteral("recips.lst")});
+    ASSERT_EQ(boxes.boxes().asked.size(), 1u);
+    EXPECT_EQ(boxes.boxes().asked[0].text, SaveFailed + onDisk + QStringLiteral("\r\n\r\nNo space left on device"));
+}
+
+// Whatever the umask, a list in the user's own data folder is the user's alone, one in a folder
+// a group shares is also the group's, and a list already there keeps the modes it has.
+TEST_F(RecipientFile, TheListIsTheUsersOrItsFoldersGroups)
+{
+    const QString shared = folder() + QStringLiteral("/office");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 02770), 0);
+    struct Row {
+        const char *what;
+        QString path;
+        mode_t before;  // 0: no file yet
+        mode_t after;
+    };
+    const Row rows[] = {
+        {"a new list in the data folder", ProgramDir() + QStringLiteral("recips.lst"), 0, 0600},
+        {"a new list in a folder the group shares", shared + QStringLiteral("/recips.lst"), 0, 0660},
+        {"a list the user let the group read", path, 0640, 0640},
+        {"a list others could write", path, 0666, 0664},
+    };
+    ASSERT_FALSE(QFileInfo::exists(ProgramDir()));
+    fill({QStringLiteral("Ann")});
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Settings::shared().SetRecipsFile(row.path);
+        if (row.before) {
+            WriteBytes(row.path, "bob\r\n");
+            ASSERT_EQ(chmod(QFile::encodeName(row.path).constData(), row.before), 0);
+        }
+        const mode_t previous = umask(0);
+        const bool saved = SaveRecipientList(&list);
+        umask(previous);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(FileBytes(row.path), QByteArray("Ann\r\n"));
+        EXPECT_EQ(ModeOf(row.path), row.after);
+    }
+    EXPECT_EQ(ModeOf(ProgramDir()), 0700u) << "the data folder made for it";
 }
 
 } // namespace

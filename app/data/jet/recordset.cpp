@@ -467,6 +467,26 @@ void Recordset::Update()
         data.loadRow(row);
 }
 
+void Recordset::Delete()
+{
+    Data &data = this->data();
+    if (data.currentRow == 0)
+        throw JetError(JetErrorNumber::NoCurrentRecord);
+    data.mode = Mode::None;
+    data.endWalk();
+    QSqlQuery query(data.connection->database);
+    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuotedName(data.table))))
+        throw EngineError(query.lastError(), data.connection->path);
+    query.bindValue(0, data.currentRow);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        throw EngineError(error, data.connection->path);
+    }
+    query.finish();
+    data.currentRow = 0;
+}
+
 Bookmark Recordset::LastModified() const
 {
     return Bookmark{data().lastModified};

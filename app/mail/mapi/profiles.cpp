@@ -1,12 +1,12 @@
 #include "mail/mapi/profiles.h"
 
-#include <QFile>
-
 #include <pwd.h>
 #include <unistd.h>
 
+#include "mail/mapi/mailerror.h"
 #include "mail/mapi/mimemessage.h"
 #include "platform/paths.h"
+#include "platform/plainfile.h"
 #include "platform/profilefile.h"
 
 namespace {
@@ -18,12 +18,15 @@ const QString GeneralSection = QStringLiteral("General");
 QList<MailProfile> ReadSections()
 {
     QList<MailProfile> sections;
-    QFile file(ProfilesPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return sections;
+    // A pipe would hold the start up for ever, a device would never end: only a plain file of
+    // a profile file's size is read. Taken for an empty one, it would be given a default profile.
+    const PlainFileRead file = ReadPlainFile(ProfilesPath(), MaxProfileFileBytes);
+    if (file.status == PlainFileRead::Refused)
+        throw MailError(MailErrorNumber::LoginFailure,
+                        QStringLiteral("The mail profiles file %1 cannot be read. %2").arg(ProfilesPath(), file.error));
     MailProfile *current = nullptr;
     QHash<QString, int> seen;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = file.bytes.split('\n');
     for (const QByteArray &raw : lines) {
         const QString text = QString::fromUtf8(raw.endsWith('\r') ? raw.chopped(1) : raw);
         const QString line = text.trimmed();

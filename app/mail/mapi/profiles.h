@@ -16,12 +16,14 @@ struct MailProfile {
 // The profiles file in the settings directory.
 QString ProfilesPath();
 
-// Every profile of the file, in the order of the file, and the name of the default one.
+// Every profile of the file, in the order of the file, and the name of the default one. Both
+// throw MailError (logon failure) when the file is there but is not a plain file, is too large
+// or cannot be read.
 QList<MailProfile> LoadProfiles();
 QString DefaultProfileName();
 
 // Makes the default profile when the file holds none: the post office in the data directory,
-// a mailbox for the login name, the display name from the account.
+// a mailbox for the login name, the display name from the account. Throws as LoadProfiles.
 void EnsureDefaultProfile();
 
 // Writes one value of a profile; false when it cannot be stored.

@@ -143,6 +143,23 @@ void Maildir::ensure() const
     openFolders(true);
 }
 
+void Maildir::removeStaleTemporaries() const
+{
+    constexpr time_t StaleSeconds = 36 * 60 * 60;
+    const Folders folders = openFolders();
+    DIR *listing = ListFolder(folders.tmp.get());
+    if (!listing)
+        return;
+    const time_t before = ::time(nullptr) - StaleSeconds;
+    while (const dirent *entry = ::readdir(listing)) {
+        struct stat status {};
+        if (::fstatat(folders.tmp.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+            && status.st_atime < before && status.st_mtime < before)
+            ::unlinkat(folders.tmp.get(), entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
 QString Maildir::UniqueName(qint64 seconds, qint64 microseconds)
 {
     static QAtomicInteger<quint32> counter;

@@ -13,6 +13,7 @@
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mimemessage.h"
 #include "mail/mapi/profiles.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -71,15 +72,18 @@ std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile,
         throw MailError(MailErrorNumber::LoginFailure,
                         QStringLiteral("\"%1\" is not a valid mailbox name: use 1 to 64 of a-z, 0-9, \".\", \"_\" "
                                        "and \"-\", not starting with \".\"").arg(mailbox));
-    // Others never get write access, whatever the umask; the group's share is the umask's say.
+    // A post office the program makes is the user's alone, whatever the umask: one that an
+    // office shares is set up for its group (2770) by its administrator.
     const QByteArray rootName = QFile::encodeName(root);
-    if (!QDir().mkpath(QFileInfo(root).absolutePath())
-        || (::mkdir(rootName.constData(), 0775) != 0 && errno != EEXIST))
+    if (!EnsureDirectory(QFileInfo(root).absolutePath())
+        || (::mkdir(rootName.constData(), 0700) != 0 && errno != EEXIST))
         throw MailError(MailErrorNumber::LoginFailure, QStringLiteral("The post office %1 cannot be opened").arg(root));
     try {
         PostOffice office(root);
         AddressEntry self = office.addUser(mailbox, displayName);
-        office.mailbox(mailbox).ensure();
+        const Maildir inbox = office.mailbox(mailbox);
+        inbox.ensure();
+        inbox.removeStaleTemporaries();
         return std::make_unique<PostOfficeBackend>(std::move(office), std::move(self));
     } catch (const MailError &error) {
         throw MailError(MailErrorNumber::LoginFailure, error.description());
