@@ -41,38 +41,31 @@ bool Titled(const QWidget *window)
     return FrameExtents(window).top() > 0;
 }
 
-// The title bar once the window manager has drawn it and left it so; unlike `before` when given.
+// The title bar once the window manager has drawn it and left it so for a quarter of a second
+// (a change of focus redraws it a moment later); unlike `before` when given.
 QImage SteadyTitleBar(const QWidget *window, const QImage &before = {})
 {
     QImage last;
-    QImage steady;
+    int alike = 0;
     const bool drawn = QTest::qWaitFor([&] {
         const QImage now = TitleBar(window);
-        if (!now.isNull() && now == last && now != before)
-            steady = now;
+        alike = !now.isNull() && now == last && now != before ? alike + 1 : 0;
         last = now;
-        return !steady.isNull();
+        if (alike < 5)
+            QTest::qWait(50);
+        return alike >= 5;
     }, WaitMs);
-    return drawn ? steady : QImage();
+    return drawn ? last : QImage();
 }
 
-// How wide the title is drawn in the window's title bar: the span of the columns that change
-// when the title becomes a dot, the window's picture and buttons staying as they are.
-int TitleWidth(QWidget *window)
+// The span of the columns where two pictures of a title bar differ.
+int ChangedSpan(const QImage &a, const QImage &b)
 {
-    const QString title = window->windowTitle();
-    const QImage withTitle = SteadyTitleBar(window);
-    window->setWindowTitle(QStringLiteral("."));
-    const QImage withDot = SteadyTitleBar(window, withTitle);
-    window->setWindowTitle(title);
-    SteadyTitleBar(window, withDot);
-    if (withTitle.isNull() || withDot.isNull() || withTitle.size() != withDot.size())
-        return -1;
     int first = -1;
     int last = -1;
-    for (int x = 0; x < withTitle.width(); ++x) {
-        for (int y = 0; y < withTitle.height(); ++y) {
-            if (withTitle.pixel(x, y) != withDot.pixel(x, y)) {
+    for (int x = 0; x < a.width(); ++x) {
+        for (int y = 0; y < a.height(); ++y) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
                 first = first < 0 ? x : first;
                 last = x;
                 break;
@@ -80,6 +73,28 @@ int TitleWidth(QWidget *window)
         }
     }
     return first < 0 ? 0 : last - first + 1;
+}
+
+// How wide the title is drawn in the window's title bar: the span of the columns that change
+// when the title becomes a dot, the window's picture and buttons staying as they are. A span
+// over the whole bar is a bar redrawn for a change of focus between the two pictures: measured
+// again.
+int TitleWidth(QWidget *window)
+{
+    const QString title = window->windowTitle();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QImage withTitle = SteadyTitleBar(window);
+        window->setWindowTitle(QStringLiteral("."));
+        const QImage withDot = SteadyTitleBar(window, withTitle);
+        window->setWindowTitle(title);
+        const QImage again = SteadyTitleBar(window, withDot);
+        if (withTitle.isNull() || withDot.isNull() || withTitle.size() != withDot.size())
+            return -1;
+        const int span = ChangedSpan(withTitle, withDot);
+        if (span < withTitle.width() - 2 && again == withTitle)
+            return span;
+    }
+    return -1;
 }
 
 // How wide the title is drawn where it has all the room it wants.
