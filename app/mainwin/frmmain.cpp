@@ -38,6 +38,7 @@
 #include "platform/windowregistry.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
+#include "startup/shutdown.h"
 
 static void InitMainWindowResources()
 {
@@ -56,6 +57,7 @@ const QString LogKey = QStringLiteral("MessageLog");
 const QString CallerPanel = QStringLiteral("Caller");
 const QString LogPanel = QStringLiteral("Log");
 const QString PendingPanel = QStringLiteral("Pending");
+const QString AlertsNotLive = QStringLiteral(" - Alerts Not Live");
 
 struct ToolbarRow {
     const char *key;
@@ -410,7 +412,10 @@ void frmMain::buildMenus()
     item(file, "&Print Message...", &frmMain::PrintCurrentMessage);
     item(file, "Print Pending Messages", &frmMain::PrintPendingMessages);
     file->addSeparator();
-    item(file, "E&xit", &frmMain::ShutDown);
+    item(file, "E&xit", [this] {
+        if (ComposedSlipMayGo())
+            ShutDown();
+    });
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
     // Cut, copy and paste act on the focused text box.
@@ -492,10 +497,13 @@ QString frmMain::SlipText(int index) const
 
 void frmMain::SetSlipText(int index, const QString &text)
 {
-    if (auto *line = qobject_cast<QLineEdit *>(tbMsg[index]))
+    if (auto *line = qobject_cast<QLineEdit *>(tbMsg[index])) {
         line->setText(text);
-    else if (auto *note = qobject_cast<QPlainTextEdit *>(tbMsg[index]))
+    } else if (auto *note = qobject_cast<QPlainTextEdit *>(tbMsg[index])) {
+        m_settingSlipText = true;
         note->setPlainText(text);
+        m_settingSlipText = false;
+    }
 }
 
 QString frmMain::Tag(const QWidget *control)
@@ -530,6 +538,7 @@ void frmMain::ClearMessageText()
     chkReturnReceipt->setChecked(false);
     lblReceiptStatus->clear();
     SetTag(lblReceiptStatus, QStringLiteral("0"));
+    m_slipTyped = false;
 }
 
 void frmMain::ClearMessage()
@@ -551,10 +560,20 @@ void frmMain::RefreshMsgCount()
     int unread = 0;
     CountInboxMessages(total, unread);
     // After a failed fetch the counts are those of the last good one: the panel tells why
-    // instead, until a fetch gets through.
-    StatusBar1->SetPanelText(PendingPanel, m_fetchFailure.isEmpty()
-                                               ? QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread)
-                                               : QStringLiteral("Cannot Get Messages - ") + m_fetchFailure);
+    // instead, until a fetch gets through. A watch on the inbox that is down is told too: new
+    // messages then wait for Get Messages or the next check. The tooltip has the reason in full.
+    const QString alertsDown = AlertsDownReason();
+    QString text = QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread);
+    if (!m_fetchFailure.isEmpty())
+        text = QStringLiteral("Cannot Get Messages - ") + m_fetchFailure;
+    else if (!alertsDown.isEmpty())
+        text += AlertsNotLive;
+    StatusBar1->SetPanelText(PendingPanel, text);
+    StatusBar1->setToolTip(!m_fetchFailure.isEmpty() ? m_fetchFailure
+                           : alertsDown.isEmpty()    ? QString()
+                                                     : QStringLiteral("New phone messages are not alerted as they arrive: %1. "
+                                                                      "Ringwell tries again by itself; Get Messages looks at once.")
+                                                           .arg(alertsDown));
     ShowCountsInTray(total, unread);
 }
 
@@ -616,12 +635,7 @@ void frmMain::StatusBarToggle(bool shown)
 
 QString frmMain::GetSelectedMsgKey() const
 {
-    for (int i = 0; i < lvMsgs->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = lvMsgs->topLevelItem(i);
-        if (item->isSelected())
-            return ListView::Key(item);
-    }
-    return {};
+    return lvMsgs->SelectedKeys().value(0);
 }
 
 void frmMain::ColumnClick(int column)
@@ -816,6 +830,12 @@ void frmMain::FormUnload()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    // Whoever closes the window is asked about the slip being written; the program ending on a
+    // signal or with the desktop session closes without waiting for an answer.
+    if (!m_unloaded && !ShutDownUnderWay() && !qApp->isSavingSession() && !ComposedSlipMayGo()) {
+        event->ignore();
+        return;
+    }
     FormUnload();
     event->accept();
 }

@@ -229,6 +229,11 @@ private:
     void ConnectComposer();
     // SendSlip's work; true when the mail system took the message.
     bool SendTheSlip();
+    // True when the slip is a new one holding text the user put there, not yet sent.
+    bool SlipBeingComposed() const;
+    // Asks whether to send or drop such a slip before the window goes; false when it is to
+    // stay (the user cancelled, or the send failed).
+    bool ComposedSlipMayGo();
     bool SlipEvent(QObject *watched, QEvent *event);
     bool SlipBoxKey(int index, QKeyEvent *key);
     bool RecipientListKey(QKeyEvent *key);
@@ -249,6 +254,9 @@ private:
 
     QString tabKey(int index) const;
     void ShowCountsInTray(int total, int unread);
+    // Why alerts do not come as mail arrives, while a watch that should is down; else empty.
+    QString AlertsDownReason() const;
+    void WatchAgainIfDown();
 
     qint64 m_pokeHandle = 0;
     Notifications *m_notifications = nullptr;  // a child of this window
@@ -265,6 +273,9 @@ private:
     bool m_mailCommandsHeld = false;
     bool m_unloaded = false;
     bool m_matchingRecipient = false;
+    // The user typed into the slip since it was last emptied or filled.
+    bool m_slipTyped = false;
+    bool m_settingSlipText = false;
 };
 
 // A stored placement as the window reads it: left, top, width and height in twips, a size of 0

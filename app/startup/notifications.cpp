@@ -63,13 +63,13 @@ QIcon UnreadIcon(const QIcon &icon)
 
 } // namespace
 
-Notifications::Notifications(QWidget *mainWindow, std::function<bool()> checkInbox)
+Notifications::Notifications(QWidget *mainWindow, std::function<void()> checkInbox, std::function<void()> watchChanged)
     : QObject(mainWindow)
     , m_main(mainWindow)
     , m_checkInbox(std::move(checkInbox))
     , m_desktop(std::make_unique<DesktopNotifier>())
     , m_trayWatch(std::make_unique<TrayWatch>())
-    , m_watcher(std::make_unique<InboxWatcher>([this] { InboxChanged(); }))
+    , m_watcher(std::make_unique<InboxWatcher>([this] { InboxChanged(); }, std::move(watchChanged)))
 {
     connect(m_trayWatch.get(), &TrayWatch::Appeared, this, &Notifications::ApplyTraySwitch);
     connect(m_desktop.get(), &DesktopNotifier::clicked, this, &Notifications::GoToRingwell);
@@ -168,12 +168,8 @@ void Notifications::PollTick()
 void Notifications::CheckInbox()
 {
     m_checking = true;
-    const bool fetched = m_checkInbox();
+    m_checkInbox();
     m_checking = false;
-    // A watch that stopped (a connection that dropped) is set up again once the mail system
-    // answers.
-    if (fetched && !m_watcher->Watching() && !m_watcher->Unwatchable() && SwitchOn(&Settings::WatchInbox))
-        m_watcher->Watch();
     RunWaiting();
 }
 

@@ -18,7 +18,8 @@ class QSystemTrayIcon;
 // The running program's alerts and polling, from the load of the main window to the end: the
 // sound and the pop-up frmNotify for new phone messages, the desktop's notification and the
 // tray icon beside them, the poll tick of Timer1, and the watch on the inbox that fetches as
-// soon as mail arrives, once no dialog is open (the poll tick stays as the fallback).
+// soon as mail arrives, once no dialog is open (the poll tick stays as the fallback); a watch
+// that stops is set up again by itself.
 class Notifications : public QObject
 {
 public:
@@ -26,8 +27,9 @@ public:
     static constexpr int ModalRecheckMs = 200;
 
     // mainWindow: the window "Go To Ringwell" brings forward. checkInbox: a poll's fetch with
-    // the receipt check after it; false when the fetch failed.
-    Notifications(QWidget *mainWindow, std::function<bool()> checkInbox);
+    // the receipt check after it. watchChanged: whether alerts
+    // come as mail arrives has changed (InboxWatcher's Live and Down).
+    Notifications(QWidget *mainWindow, std::function<void()> checkInbox, std::function<void()> watchChanged = {});
     ~Notifications() override;
 
     // Sounds the alert and shows the pop-up for the unread phone messages of the inbox.
@@ -61,7 +63,7 @@ private:
     void RunWaiting();
 
     QPointer<QWidget> m_main;
-    std::function<bool()> m_checkInbox;
+    std::function<void()> m_checkInbox;
     QPointer<frmNotify> m_popup;
     std::unique_ptr<DesktopNotifier> m_desktop;
     std::unique_ptr<QMenu> m_trayMenu;  // before the icon that shows it

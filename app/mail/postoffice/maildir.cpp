@@ -257,7 +257,7 @@ void Maildir::decode(Cached &entry)
     header.id = QString::fromUtf8(id);
     header.subject = DecodeHeaderText(entry.rawSubject);
     const MimeAddress from = DecodeMailbox(entry.rawFrom);
-    header.originatorName = from.displayName.isEmpty() ? from.address : from.displayName;
+    header.originatorName = from.displayName;
     header.originatorAddress = from.address;
     header.received = QDateTime::fromSecsSinceEpoch(DeliveryTimeOf(id, entry.modified).seconds, Qt::UTC);
     header.messageClass = QString::fromUtf8(entry.messageClass);
@@ -406,7 +406,7 @@ Maildir::Located Maildir::locate(const Folders &folders, const QString &id)
     }
     const QList<Located> files = filesOf(folders, id);
     if (files.isEmpty())
-        throw MailError(MailErrorNumber::Failure, QStringLiteral("The message is no longer in the mailbox"));
+        throw MailError(MailErrorNumber::InvalidMessage, QStringLiteral("The message is no longer in the mailbox"));
     return files.first();
 }
 
