@@ -118,7 +118,7 @@ QString ToolTipAt(QWidget *widget, QPoint at)
 }
 
 // Bob's program on a post office where Ann sends, with its message log in the data folder.
-class Readable : public OfficeWindow
+class Readable : public OfficeWindowFixture<frmMain>
 {
 protected:
     void SetUp() override
@@ -128,15 +128,11 @@ protected:
         ASSERT_TRUE(CreateLogDatabase(log));
         Settings::shared().SetMessageLog(log);
         Settings::shared().SetMessageLogEnabled(true);
-        OfficeWindow::SetUp();
-        if (HasFatalFailure())
-            return;
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        OfficeWindowFixture::SetUp();
     }
     void TearDown() override
     {
-        OfficeWindow::TearDown();
+        OfficeWindowFixture::TearDown();
         CloseLogDatabase();
     }
 
@@ -168,7 +164,6 @@ protected:
     QLineEdit *box(int index) const { return static_cast<QLineEdit *>(window->tbMsg[index]); }
 
     QTemporaryDir logFolder;
-    ScriptedBoxesScope boxes;
     ScriptedSoundScope sound;
 };
 
@@ -214,7 +209,7 @@ TEST_F(Readable, ABoxShowsTheBeginningOfALongValue)
             EXPECT_TRUE(ShowsItsStart(box(index)));
         }
     }
-    EXPECT_TRUE(boxes.boxes().asked.empty());
+    EXPECT_TRUE(scope.boxes().asked.empty());
 }
 
 TEST_F(Readable, TakenByShowsTheWholeNameOrItsBeginningAndAnEllipsisWithTheNameInItsToolTip)
@@ -321,7 +316,7 @@ TEST_F(Readable, ALogRowPickedWithTheKeysShowsAsAClickDoes)
     window->ClearMessage();
     QTest::keyClick(window->dblstMessages, Qt::Key_Up);
     EXPECT_EQ(window->SlipText(4), QString());
-    EXPECT_TRUE(boxes.boxes().asked.empty());
+    EXPECT_TRUE(scope.boxes().asked.empty());
 }
 
 TEST_F(Readable, AListEntryCutShortHasItsWholeTextAsItsToolTip)

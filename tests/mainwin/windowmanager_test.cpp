@@ -134,12 +134,12 @@ void WhileOpen(const std::function<void()> &open, const std::function<void(QWidg
 }
 
 // Bob's program on a post office where Ann sends, its main window framed.
-class WindowManager : public OfficeWindow
+class WindowManager : public OfficeWindowFixture<frmMain>
 {
 protected:
     void SetUp() override
     {
-        OfficeWindow::SetUp();
+        OfficeWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(window.get()); }, WaitMs));
@@ -154,8 +154,9 @@ TEST_F(WindowManager, EveryDialogIsWideEnoughForItsTitle)
 {
     if (!WindowManagerRunning())
         GTEST_SKIP() << "only a window manager draws titles";
-    // The people at the desk answer the program's questions themselves here.
+    // The program's own dialogs and boxes, which a person at the desk would answer.
     std::unique_ptr<MailPrompts> scripted = InstallMailPrompts(std::make_unique<QtMailPrompts>());
+    std::unique_ptr<MessageBoxService> scriptedBoxes = InstallMessageBoxService(std::make_unique<QtMessageBoxService>());
     send(QStringLiteral("PHONE: Dana Ruiz\t555-0142"));
     window->FetchPhoneMessages(true, true);
     const struct {
@@ -190,6 +191,7 @@ TEST_F(WindowManager, EveryDialogIsWideEnoughForItsTitle)
         });
         EXPECT_GE(drawn, WholeTitleWidth(title) - 1) << title.toStdString() << " is cut";
     }
+    InstallMessageBoxService(std::move(scriptedBoxes));
     InstallMailPrompts(std::move(scripted));
 }
 

@@ -291,12 +291,12 @@ private:
 
 // Bob's program, the real main window as the start-up leaves it, on a post office where Ann
 // sends, and a desktop whose panel may start after it.
-class LateTray : public OfficeWindow
+class LateTray : public OfficeWindowFixture<frmMain>
 {
 protected:
     void SetUp() override
     {
-        OfficeWindow::SetUp();
+        OfficeWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
         window->FetchPhoneMessages(true, true);
