@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "data/jet/dbengine.h"
 #include "data/moddata.h"
 #include "data/moddatalog.h"
 #include "platform/captionfit.h"
@@ -276,7 +277,7 @@ void frmDataOptions::CheckLog(bool &accepted)
     }
     bool otherFile = false;
     bool usable = CheckDatabaseEngine();
-    if (usable && !QFileInfo::exists(path)) {
+    if (usable && DatabaseMissing(path)) {
         if (MsgBox(QStringLiteral("The Message Log Database Could Not Be Found.  Should A New Database Be Created?"),
                    MsgBoxStyle::YesNo | MsgBoxStyle::Question, QStringLiteral("Data Access Error"))
             != MsgBoxAnswer::Yes) {
@@ -336,7 +337,7 @@ void frmDataOptions::OkClick()
             accept();
             return;
         }
-        if (!QFileInfo::exists(settings.CallerMDB())) {
+        if (DatabaseMissing(settings.CallerMDB())) {
             if (MsgBox(QStringLiteral("The Caller Database Could Not Be Found.  Should A New Database Be Created?"),
                        MsgBoxStyle::YesNo | MsgBoxStyle::Question, QStringLiteral("Data Access Error"))
                 != MsgBoxAnswer::Yes) {

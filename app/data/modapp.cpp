@@ -1,7 +1,6 @@
 #include "data/modapp.h"
 
-#include <QFileInfo>
-
+#include "data/jet/dbengine.h"
 #include "data/moddata.h"
 #include "platform/messagebox.h"
 #include "settings/settings.h"
@@ -33,7 +32,7 @@ void CheckCallerFile(Settings &settings)
             return;
         settings.SetCallerMDB(defaultPath);
         CreateCallerDatabase();
-    } else if (!QFileInfo::exists(path)) {
+    } else if (DatabaseMissing(path)) {
         Inform(QStringLiteral("A Caller Database Will Now Be Created"));
         if (!CreateCallerDatabase())
             settings.SetCallerEnabled(false);
@@ -50,7 +49,7 @@ void CheckLogFile(Settings &settings)
             return;
         settings.SetMessageLog(defaultPath);
         CreateLogDatabase(defaultPath);
-    } else if (!QFileInfo::exists(path)) {
+    } else if (DatabaseMissing(path)) {
         Inform(QStringLiteral("A Message Log Database Will Now Be Created"));
         if (!CreateLogDatabase(path))
             settings.SetMessageLogEnabled(false);

@@ -1,6 +1,5 @@
 // Caller search: the caller file kept open for this program alone, the type-ahead in the caller
 // box and the saving of a caller when a slip is sent.
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include "data/jet/dbengine.h"
@@ -124,7 +123,7 @@ void OpenCallerDatabase()
             SwitchCallerSearchOff();
             return;
         }
-        if (!QFileInfo::exists(path)) {
+        if (DatabaseMissing(path)) {
             const int answer = MsgBox(QStringLiteral("The Caller Database Could Not Be Found.  Should A New Database Be Created?"),
                                       MsgBoxStyle::YesNo | MsgBoxStyle::Question, QStringLiteral("Data Access Error"));
             if (answer != MsgBoxAnswer::Yes || !CreateCallerDatabase()) {

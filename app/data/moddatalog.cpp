@@ -1,7 +1,6 @@
 #include "data/moddatalog.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -53,18 +52,10 @@ bool LoggingOn()
     }
 }
 
-void SwitchLoggingOff()
-{
-    try {
-        Settings::shared().SetMessageLogEnabled(false);
-    } catch (const SettingsError &) {
-    }
-}
-
 // Asks whether to create the missing log file, and creates it; false when it is not there.
 bool CreateMissingLog(const QString &path, const QString &question)
 {
-    if (QFileInfo::exists(path))
+    if (!DatabaseMissing(path))
         return true;
     if (MsgBox(question, MsgBoxStyle::YesNo | MsgBoxStyle::Question, DataAccessError) != MsgBoxAnswer::Yes)
         return false;
@@ -203,6 +194,14 @@ void ShowLogQuery(DataControl &dataLog, const QString &query)
 }
 
 } // namespace
+
+void SwitchLoggingOff()
+{
+    try {
+        Settings::shared().SetMessageLogEnabled(false);
+    } catch (const SettingsError &) {
+    }
+}
 
 bool LogTableOpen()
 {
@@ -347,7 +346,7 @@ bool OpenLogView(DataControl &dataLog)
         log.LogViewOpen = false;
         return false;
     }
-    if (!QFileInfo::exists(path)) {
+    if (DatabaseMissing(path)) {
         if (MsgBox(QStringLiteral("The Log Database Could Not Be Found.  Should A New Database Be Created?"),
                    MsgBoxStyle::YesNo | MsgBoxStyle::Question, DataAccessError) != MsgBoxAnswer::Yes) {
             log.LogViewOpen = false;

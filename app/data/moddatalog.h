@@ -23,6 +23,8 @@ bool LogViewOpen();
 bool OpenLogDatabase();
 // Closes the table and the database; never fails.
 void CloseLogDatabase();
+// Switches message logging off; a settings store that refuses the write leaves it as stored.
+void SwitchLoggingOff();
 
 // What the log reads from the slip: its fields, takenBy from the "Taken By" label, receiptStatus
 // and logId as the raw tags of the receipt label and the date box.

@@ -229,6 +229,9 @@ private:
     void ConnectComposer();
     // SendSlip's work; true when the mail system took the message.
     bool SendTheSlip();
+    // Logs the slip being sent; a log that cannot be written is told and switched off, and 0
+    // is the identifier then, so that the slip goes out all the same.
+    qint64 LogSentSlip();
     // True when the slip is a new one holding text the user put there, not yet sent.
     bool SlipBeingComposed() const;
     // Asks whether to send or drop such a slip before the window goes; false when it is to

@@ -229,7 +229,7 @@ bool frmMain::SendTheSlip()
             SetSlipText(2, AmPmTime(now.time()));
 
         step = GettingText;
-        const qint64 logId = Settings::shared().MessageLogEnabled() ? LogMessage() : 0;
+        const qint64 logId = Settings::shared().MessageLogEnabled() ? LogSentSlip() : 0;
         const PhoneMessage message = SlipMessage(QString::number(logId), QStringLiteral("0"));
         const QString noteText = BuildNoteText(message);
         const QString subject = BuildPhoneSubject(message);

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 #include "callerfixture.h"
 #include "data/jet/jeterror.h"
 #include "scriptedmessagebox.h"
@@ -317,6 +319,8 @@ TEST(CallerFileOpening, AFileThatCannotBeUsedSwitchesCallerSearchOff)
     ASSERT_TRUE(CreateLogDatabase(otherDatabase));
     const QString readOnly = folder.file(QStringLiteral("readonly.mdb"));
     ASSERT_TRUE(MakeCallerFile(readOnly, Office()));
+    const QString pipe = folder.file(QStringLiteral("pipe.mdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
 
     const QString opening = QStringLiteral("Err Opening Caller Database.\r\n");
@@ -331,6 +335,9 @@ TEST(CallerFileOpening, AFileThatCannotBeUsedSwitchesCallerSearchOff)
         {"a file that is there opens", good, {}, {}, true},
         {"a file that is not a database", garbage, {},
          {{opening + QStringLiteral("Unrecognized database format %1.").arg(Quoted(garbage)), 0, Title}}, false},
+        {"a pipe", pipe, {},
+         {{opening + QStringLiteral("Couldn't use %1; it is not a plain file (a folder, a pipe or a device).").arg(Quoted(pipe)), 0, Title}},
+         false},
         {"a database without callers", otherDatabase, {},
          {{opening + QStringLiteral("The database engine cannot find the input table or query 'Caller'. Make sure it "
                                     "exists and that its name is spelled correctly."),

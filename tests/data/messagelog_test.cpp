@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <ctime>
+#include <sys/stat.h>
 #include <functional>
 
 #include "data/datevalue.h"
@@ -269,6 +270,20 @@ TEST_F(MessageLog, AFileThatCannotBeOpenedSwitchesLoggingOff)
     EXPECT_TRUE(scope.boxes().asked[0].text.startsWith(QStringLiteral("Err Opening Messages Database.\r\n")));
     EXPECT_GT(scope.boxes().asked[0].text.size(), 32);
     EXPECT_EQ(scope.boxes().asked[0].title, AppTitle());
+    EXPECT_FALSE(Settings::shared().MessageLogEnabled());
+    EXPECT_FALSE(LogTableOpen());
+}
+
+// A pipe in place of the log would make the open, and so the send, wait for ever.
+TEST_F(MessageLog, APipeInPlaceOfTheFileGivesItsBoxAndSwitchesLoggingOff)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QString errorText;
+    EXPECT_EQ(LogMessage(Slip(), errorText), 0);
+    const std::vector<AskedBox> told{
+        {QStringLiteral("Err Opening Messages Database.\r\nCouldn't use '%1'; it is not a plain file (a folder, a pipe or a device).").arg(path),
+         MsgBoxStyle::OkOnly, AppTitle()}};
+    EXPECT_EQ(scope.boxes().asked, told);
     EXPECT_FALSE(Settings::shared().MessageLogEnabled());
     EXPECT_FALSE(LogTableOpen());
 }
