@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include "data/jet/datacontrol.h"
+#include "mainwin/datalist.h"
 #include "mainwin/frmabout.h"
 #include "mainwin/frmmainlayout.h"
 #include "mainwin/listview.h"
@@ -30,6 +31,7 @@
 #include "text/modtext.h"
 #include "platform/formstyle.h"
 #include "platform/captionfit.h"
+#include "platform/elidedtext.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
@@ -123,11 +125,15 @@ frmMain::frmMain(QWidget *parent)
     // The window may be made as small as the user likes; the controls keep their places.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
-    imglstToolbarSmall = ImageList(Resources({"compose", "send", "save", "print", "delete", "getnew", "help", "dial"}), QSize(16, 16));
+    // The toolbars' pictures are a sixth of an inch, 16 pixels at 96 DPI, drawn afresh at the
+    // screen's size so that they stay sharp.
+    const int toolbarPicture = TwipsToPixelsX(240, this);
+    imglstToolbarSmall = ImageList(Resources({"compose", "send", "save", "print", "delete", "getnew", "help", "dial"}),
+                                   QSize(toolbarPicture, toolbarPicture));
     const QStringList listIcons = Resources({"unread", "unreadurgent", "read", "readurgent"});
     imglstLarge = ImageList(listIcons, QSize(32, 32));
     imglstSmall = ImageList(listIcons, QSize(16, 16));
-    imglstArrow = ImageList(Resources({"arrow"}), QSize(16, 16));
+    imglstArrow = ImageList(Resources({"arrow"}), QSize(toolbarPicture, toolbarPicture));
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -249,6 +255,8 @@ void frmMain::buildSlip(QWidget *client)
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
     Toolbar1->setIconSize(imglstArrow.imageSize());
+    // Its one button takes the whole of its small place, where the picture fits whole.
+    Toolbar1->layout()->setContentsMargins(0, 0, 0, 0);
     QAction *arrow = Toolbar1->addAction(imglstArrow.picture(1), QStringLiteral("Recipients"));
     arrow->setObjectName(QStringLiteral("buttonArrow"));
     connect(arrow, &QAction::triggered, this, &frmMain::OpenRecipientList);
@@ -257,6 +265,7 @@ void frmMain::buildSlip(QWidget *client)
     lstRecipients = new QListWidget(client);
     lstRecipients->setObjectName(QStringLiteral("lstRecipients"));
     SetGeometryTwips(lstRecipients, 1575, 1215, 2535, 780);
+    FitEntriesToView(lstRecipients);
     lstRecipients->hide();
 
     struct CheckRow {
@@ -301,7 +310,9 @@ void frmMain::buildSlip(QWidget *client)
     Label3 = new QLabel(QStringLiteral("Taken By"), client);
     Label3->setObjectName(QStringLiteral("Label3"));
     PlaceCaption(Label3, 1110, 3135, 1080, 255, font());
-    laBy = new QLabel(client);
+    // A long name shows its beginning and an ellipsis, whole in its tool tip: the receipt box
+    // takes the room after it.
+    laBy = new ElidedLabel(client);
     laBy->setObjectName(QStringLiteral("laBy"));
     SetGeometryTwips(laBy, 2205, 3135, 1260, 255);
 
@@ -347,18 +358,24 @@ void frmMain::buildLists(QWidget *client)
     lvMsgs->setColumnWidth(1, TwipsToPixelsX(1607, this));
     lvMsgs->setColumnWidth(2, TwipsToPixelsX(1900, this));
     // The columns were designed for a narrower font: the list takes the form of its font in
-    // which the longest date and time it shows fit the date column.
+    // which the longest date and time it shows fit the date column, in bold too, as an unread
+    // message shows.
     const int cellMargins = 2 * (lvMsgs->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvMsgs) + 1);
     lvMsgs->setFont(FittedFont(font(), [this, cellMargins](const QFont &form) {
-        return QFontMetrics(form, lvMsgs).horizontalAdvance(QStringLiteral("2026/12/28    12:58 PM")) + cellMargins
+        QFont bold = form;
+        bold.setBold(true);
+        return QFontMetrics(bold, lvMsgs).horizontalAdvance(QStringLiteral("2026/12/28    12:58 PM")) + cellMargins
             <= lvMsgs->columnWidth(2);
     }));
+    // Unread messages (pictures 1 and 2) stand out by their weight as well as by their picture.
+    lvMsgs->SetBoldPictures({1, 2});
     SetGeometryTwips(lvMsgs, ListLeft, ListTop, ListWidth, ListHeight);
     connect(lvMsgs->header(), &QHeaderView::sectionClicked, this, [this](int section) { ColumnClick(section + 1); });
     connect(lvMsgs, &QTreeWidget::itemClicked, this, &frmMain::ItemClick);
     watchPendingList();
 
-    dblstMessages = new QListView(client);
+    auto *logList = new DataList(client);
+    dblstMessages = logList;
     dblstMessages->setObjectName(QStringLiteral("dblstMessages"));
     dblstMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dblstMessages->setUniformItemSizes(true);
@@ -366,8 +383,11 @@ void frmMain::buildLists(QWidget *client)
     dataLog->setObjectName(QStringLiteral("dataLog"));
     dblstMessages->setModel(dataLog);
     SetGeometryTwips(dblstMessages, ListLeft, ListTop, ListWidth, ListHeight);
-    connect(dblstMessages, &QListView::clicked, this, &frmMain::ShowLoggedMessage);
-    connect(dblstMessages, &QListView::activated, this, &frmMain::ShowLoggedMessage);
+    // A row reached with the arrow keys shows as a click on it does.
+    connect(logList, &DataList::RowPicked, this, &frmMain::ShowLoggedMessage);
+    // An entry longer than its place is shortened with an ellipsis, whole in its tool tip.
+    FitEntriesToView(lvMsgs);
+    FitEntriesToView(dblstMessages);
     lvMsgs->raise();
     dblstMessages->raise();
 }

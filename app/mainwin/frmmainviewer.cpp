@@ -2,6 +2,7 @@
 // deleting it from the inbox.
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "mail/messages.h"
@@ -32,6 +33,10 @@ void frmMain::FillSlipText(const PhoneMessage &message)
     laBy->setText(message.takenBy);
     SetSlipText(7, message.note);
     SetTag(tbMsg[1], message.logId);
+    // A filled box shows where its text begins (a name's first words, a number's country
+    // code), not where the cursor of a typist would be.
+    for (int i = 1; i <= 6; ++i)
+        static_cast<QLineEdit *>(tbMsg[i])->setCursorPosition(0);
     m_slipTyped = false;
 }
 

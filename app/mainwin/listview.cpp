@@ -91,6 +91,14 @@ void ListView::SetIcon(QTreeWidgetItem *item, int icon)
 {
     item->setData(0, IconRole, icon);
     item->setIcon(0, m_small ? m_small->picture(icon) : QIcon());
+    // Only the weight, so that the entry keeps the rest of the list's font.
+    const bool bold = m_boldPictures.contains(icon);
+    if (!bold && !item->data(0, Qt::FontRole).isValid())
+        return;
+    QFont weight;
+    weight.setBold(true);
+    for (int column = 0; column < columnCount(); ++column)
+        item->setData(column, Qt::FontRole, bold ? QVariant(weight) : QVariant());
 }
 
 void ListView::SetSubItem(QTreeWidgetItem *item, int index, const QString &text, const std::optional<QString> &sortText)

@@ -15,6 +15,8 @@ public:
     explicit ListView(QWidget *parent = nullptr);
 
     void SetImageLists(const ImageList *large, const ImageList *small);
+    // Entries with one of these pictures show in the bold form of the list's font.
+    void SetBoldPictures(const QList<int> &pictures) { m_boldPictures = pictures; }
 
     // Adds an item at the end (or in its sorted place when sorting is on).
     QTreeWidgetItem *AddItem(const QString &key, const QString &text, int icon);
@@ -49,4 +51,5 @@ private:
     int m_sortKey = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sorted = false;
+    QList<int> m_boldPictures;
 };

@@ -11,6 +11,7 @@
 
 class DesktopNotifier;
 class InboxWatcher;
+class TrayWatch;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -37,9 +38,10 @@ public:
     // poll is under way is handled once it has finished.
     void PollTick();
     // Shows or takes away the tray icon and starts or stops watching the inbox, as their
-    // switches are set now.
+    // switches are set now. A tray that the desktop offers later gets the icon then.
     void ApplySwitches();
-    // The pending and unread counts, for the tray icon's tool tip.
+    // The pending and unread counts, for the tray icon's tool tip; the icon itself has a mark
+    // while messages are unread.
     void ShowCounts(int total, int unread);
     // Shows the main window in front, restored when it was minimised, and puts the alerts away.
     void GoToRingwell();
@@ -53,6 +55,7 @@ public:
 
 private:
     void ShowPopup(const QString &text);
+    void ApplyTraySwitch();
     void ShowMainWindow();
     void CheckInbox();
     void InboxChanged();
@@ -65,6 +68,8 @@ private:
     std::unique_ptr<DesktopNotifier> m_desktop;
     std::unique_ptr<QMenu> m_trayMenu;  // before the icon that shows it
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<TrayWatch> m_trayWatch;
+    bool m_trayMarked = false;  // the icon shows the unread mark
     std::unique_ptr<InboxWatcher> m_watcher;
     QTimer m_afterModal;
     int m_pollCount = 0;
