@@ -9,7 +9,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins li
   qt6-multimedia-dev qt6-svg-dev qtkeychain-qt6-dev libsqlite3-dev libgmime-3.0-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev fonts-dejavu-core fonts-liberation2)
 # What the tests and the screenshots need besides.
-TEST_PACKAGES=(xvfb xauth openbox imagemagick poppler-utils sox dbus gnome-keyring sqlite3 openssl tzdata)
+TEST_PACKAGES=(xvfb xauth openbox imagemagick poppler-utils sox dbus gnome-keyring sqlite3 openssl tzdata
+  mmdebstrap xdotool)
+# What building and checking the Debian package needs besides.
+PACKAGE_PACKAGES=(debhelper dpkg-dev lintian desktop-file-utils appstream)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
