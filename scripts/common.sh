@@ -12,7 +12,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins li
 TEST_PACKAGES=(xvfb xauth openbox imagemagick poppler-utils sox dbus gnome-keyring sqlite3 openssl tzdata
   mmdebstrap xdotool x11-utils)
 # What building and checking the Debian package needs besides.
-PACKAGE_PACKAGES=(debhelper dpkg-dev lintian desktop-file-utils appstream)
+PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian desktop-file-utils appstream)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
