@@ -1,15 +1,18 @@
 /* libringhook: the mail client's custom command for phone messages. It starts the program with
    a command line naming the operation and the message, and shows what went wrong. It links
    against nothing but the C library. */
+#define _GNU_SOURCE /* pipe2 */
 #include "ringhook.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #define EXPORT __attribute__((visibility("default")))
 
@@ -139,8 +142,32 @@ static unsigned start_result(int error, const char *program)
     }
 }
 
+/* Runs in a copy of the mail client about to become the program: a handler of the client's
+   must not run there, so every signal it catches goes back to its default. */
+static void reset_caught_signals(void)
+{
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction action;
+        if (sigaction(sig, NULL, &action) != 0 || action.sa_handler == SIG_IGN || action.sa_handler == SIG_DFL)
+            continue;
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, NULL);
+    }
+}
+
+static void report_error(int fd, int error)
+{
+    while (write(fd, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+}
+
 /* Starts the line without a shell: the text before the first blank is the program, the text
-   after it the program's one argument. Nothing is waited for. */
+   after it the program's one argument. The program is started by a child that ends at once and
+   is reaped here, so the program is no child of the mail client, which may run for hours and
+   never waits for it. The program's start is waited for, not the program: the pipe closes when
+   it starts and carries the error when it cannot. */
 static unsigned win_exec(const char *line, int show)
 {
     (void)show;
@@ -152,19 +179,46 @@ static unsigned win_exec(const char *line, int show)
 
     char *argv[3] = {program, blank ? (char *)blank + 1 : NULL, NULL};
 
-    posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0)
-        return 8;
-    /* The started program should not inherit signals the mail client blocks. */
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid;
-    const int error = posix_spawn(&pid, program, NULL, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    return start_result(error, program);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return start_result(errno, program);
+    /* No handler of the mail client runs in the copies until they have put them back. */
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t starter = fork();
+    if (starter == 0) {
+        close(report[0]);
+        const pid_t started = fork();
+        if (started == 0) {
+            reset_caught_signals();
+            /* The started program should not inherit signals the mail client blocks. */
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, NULL);
+            execve(program, argv, environ);
+            report_error(report[1], errno);
+            _exit(127);
+        }
+        if (started < 0)
+            report_error(report[1], errno);
+        _exit(0);
+    }
+    const int fork_error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, NULL);
+    close(report[1]);
+    if (starter < 0) {
+        close(report[0]);
+        return start_result(fork_error, program);
+    }
+    while (waitpid(starter, NULL, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    return start_result(got == (ssize_t)sizeof error ? error : 0, program);
 }
 
 EXPORT uint32_t COMMAND(const PARAMBLK *block)

@@ -13,8 +13,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "data/jet/dbengine.h"
 #include "data/moddata.h"
 #include "data/moddatalog.h"
+#include "platform/captionfit.h"
 #include "platform/formstyle.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
@@ -22,6 +24,9 @@
 #include "text/modtext.h"
 
 namespace {
+
+const QString CallerFileName = QStringLiteral("rgwell.mdb");
+const QString LogFileName = QStringLiteral("msglog.mdb");
 
 // Designed layout, in twips: the dialog's client area and the place of both pages.
 constexpr int FormWidth = 6000, FormHeight = 3675;
@@ -35,11 +40,18 @@ QLabel *WrappedLabel(QWidget *page, const char *name, int left, int top, int wid
     return label;
 }
 
-// Lines of text take the room the font at hand needs, at least their designed height.
-void SetWrappedText(QLabel *label, const QString &text)
+// Lines of text keep above the control below them: where the font at hand would need more
+// lines than that room holds (a screen of more dots per inch draws it wider than in proportion),
+// a slightly condensed or smaller form of it. The label is at least its designed height.
+void SetWrappedText(QLabel *label, const QString &text, const QWidget *below)
 {
     label->setText(text);
     label->ensurePolished();
+    const int room = below->y() - label->y();
+    label->setFont(FittedFont(label->font(), [label, room](const QFont &form) {
+        label->setFont(form);
+        return label->heightForWidth(label->width()) <= room;
+    }));
     label->resize(label->width(), std::max(label->height(), label->heightForWidth(label->width())));
 }
 
@@ -122,6 +134,17 @@ frmDataOptions::frmDataOptions(QWidget *mainWindow, std::function<void()> rebind
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     setFixedSize(TwipsToRect(0, 0, FormWidth, FormHeight, this).size());
     FormLoad(mainWindow);
+    // A feature switched on without a file is offered the default one, which the user sees.
+    connect(chDataEnabled, &QCheckBox::toggled, this,
+            [this](bool on) { OfferDefaultFile(on, txtDirectory, CallerFileName); });
+    connect(chkMessageLogEnabled, &QCheckBox::toggled, this,
+            [this](bool on) { OfferDefaultFile(on, txtLogFile, LogFileName); });
+}
+
+void frmDataOptions::OfferDefaultFile(bool on, QLineEdit *pathBox, const QString &name)
+{
+    if (on && pathBox->text().isEmpty())
+        pathBox->setText(DefaultDataFile(name));
 }
 
 void frmDataOptions::buildCallerPage(QWidget *page)
@@ -143,11 +166,13 @@ void frmDataOptions::buildCallerPage(QWidget *page)
 void frmDataOptions::buildLoggingPage(QWidget *page)
 {
     Label1[0] = WrappedLabel(page, "Label1_0", 210, 180, 4875, 705);
-    SetWrappedText(Label1[0], QStringLiteral("Select Enable Message Logging to Save All Messages Sent or Received to a "
-                                             "Message Log database.  Message Logging must be enabled for the Return "
-                                             "Receipt feature to work."));
     chkMessageLogEnabled = Place(new QCheckBox(QStringLiteral("&Enable Message Logging"), page), "chkMessageLogEnabled",
                                  210, 870, 4410, 300);
+    SetWrappedText(Label1[0],
+                   QStringLiteral("Select Enable Message Logging to Save All Messages Sent or Received to a "
+                                  "Message Log database.  Message Logging must be enabled for the Return "
+                                  "Receipt feature to work."),
+                   chkMessageLogEnabled);
     Label3 = Place(new QLabel(QStringLiteral("&Log File"), page), "Label3", 210, 1260, 885, 285);
     txtLogFile = Place(new QLineEdit(page), "txtLogFile", 210, 1530, 4785, 315);
     Label3->setBuddy(txtLogFile);
@@ -158,8 +183,10 @@ void frmDataOptions::buildLoggingPage(QWidget *page)
 
 void frmDataOptions::FormLoad(QWidget *mainWindow)
 {
-    SetWrappedText(lblPrompt, QStringLiteral("Caller Search uses type-ahead searching on a database of previous ")
-                                  + QStringLiteral("callers to auto-fill the name, company and phone number. "));
+    SetWrappedText(lblPrompt,
+                   QStringLiteral("Caller Search uses type-ahead searching on a database of previous ")
+                       + QStringLiteral("callers to auto-fill the name, company and phone number. "),
+                   chDataEnabled);
     picTabFrames[1]->move(picTabFrames[0]->pos());
     Settings &settings = Settings::shared();
     // Each control on its own: a stored value that cannot be read leaves its control empty.
@@ -206,12 +233,17 @@ void frmDataOptions::Browse(QLineEdit *pathBox, const QString &title, const QStr
 {
     QFileDialog &box = *CommonDialog1;
     // The box starts on the file named in the path box when its folder is there, else without
-    // a name.
+    // a name in the data folder, where the default files live.
     const QFileInfo start(pathBox->text());
-    if (!start.fileName().isEmpty() && start.absoluteDir().exists()) {
+    if (!pathBox->text().isEmpty() && start.isDir()) {
+        box.setDirectory(start.absoluteFilePath());
+        box.selectFile(QString());
+    } else if (!start.fileName().isEmpty() && start.absoluteDir().exists()) {
         box.setDirectory(start.absolutePath());
         box.selectFile(start.fileName());
     } else {
+        const QString data = DefaultDataFolder();
+        box.setDirectory(data.isEmpty() ? QDir::homePath() : data);
         box.selectFile(QString());
     }
     box.setAcceptMode(QFileDialog::AcceptOpen);
@@ -231,15 +263,21 @@ void frmDataOptions::CheckLog(bool &accepted)
     accepted = false;
     Settings &settings = Settings::shared();
     const bool logging = chkMessageLogEnabled->isChecked();
-    const QString path = txtLogFile->text();
     settings.SetMessageLogEnabled(logging);
     if (!logging) {
         accepted = true;
         return;
     }
+    OfferDefaultFile(true, txtLogFile, LogFileName);
+    const QString path = txtLogFile->text();
+    if (path.isEmpty()) {
+        // No data folder for the default file, which the user has been told.
+        settings.SetMessageLogEnabled(false);
+        return;
+    }
     bool otherFile = false;
     bool usable = CheckDatabaseEngine();
-    if (usable && !QFileInfo::exists(path)) {
+    if (usable && DatabaseMissing(path)) {
         if (MsgBox(QStringLiteral("The Message Log Database Could Not Be Found.  Should A New Database Be Created?"),
                    MsgBoxStyle::YesNo | MsgBoxStyle::Question, QStringLiteral("Data Access Error"))
             != MsgBoxAnswer::Yes) {
@@ -282,6 +320,8 @@ void frmDataOptions::OkClick()
             SwitchCallerSearchOff();
             return;
         }
+        if (callerOn)
+            OfferDefaultFile(true, txtDirectory, CallerFileName);
         const QString path = txtDirectory->text();
         bool pathChanged = false;
         if (path.isEmpty()) {
@@ -297,7 +337,7 @@ void frmDataOptions::OkClick()
             accept();
             return;
         }
-        if (!QFileInfo::exists(settings.CallerMDB())) {
+        if (DatabaseMissing(settings.CallerMDB())) {
             if (MsgBox(QStringLiteral("The Caller Database Could Not Be Found.  Should A New Database Be Created?"),
                        MsgBoxStyle::YesNo | MsgBoxStyle::Question, QStringLiteral("Data Access Error"))
                 != MsgBoxAnswer::Yes) {

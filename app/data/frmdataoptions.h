@@ -56,6 +56,8 @@ private:
     void Browse(QLineEdit *pathBox, const QString &title, const QString &filter);
     void OkClick();
     void SwitchCallerSearchOff();
+    // Puts the default file of that name into an empty path box of a feature switched on.
+    void OfferDefaultFile(bool on, QLineEdit *pathBox, const QString &name);
 
     std::function<void()> m_rebindLogView;
 };

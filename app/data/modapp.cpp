@@ -1,10 +1,8 @@
 #include "data/modapp.h"
 
-#include <QFileInfo>
-
+#include "data/jet/dbengine.h"
 #include "data/moddata.h"
 #include "platform/messagebox.h"
-#include "platform/paths.h"
 #include "settings/settings.h"
 
 namespace {
@@ -24,31 +22,17 @@ void Inform(const QString &text)
     MsgBox(text, MsgBoxStyle::OkOnly | MsgBoxStyle::Information, AppTitle());
 }
 
-// The program's directory is made when a default file first needs it; empty, after a box,
-// when it cannot be (a link in its place is not followed to make a file elsewhere).
-QString DefaultFile(const QString &name)
-{
-    const QString directory = Settings::shared().ExePath();
-    QString error;
-    if (!EnsureDirectory(directory, &error)) {
-        MsgBox(QStringLiteral("The data folder %1 cannot be made.").arg(directory) + QStringLiteral("\r\n\r\n") + error,
-               MsgBoxStyle::Exclamation, AppTitle());
-        return {};
-    }
-    return directory + name;
-}
-
 void CheckCallerFile(Settings &settings)
 {
     const QString path = settings.CallerMDB();
     if (path.isEmpty()) {
         Inform(QStringLiteral("A Caller Database Will Now Be Created"));
-        const QString defaultPath = DefaultFile(QStringLiteral("rgwell.mdb"));
+        const QString defaultPath = DefaultDataFile(QStringLiteral("rgwell.mdb"));
         if (defaultPath.isEmpty())
             return;
         settings.SetCallerMDB(defaultPath);
         CreateCallerDatabase();
-    } else if (!QFileInfo::exists(path)) {
+    } else if (DatabaseMissing(path)) {
         Inform(QStringLiteral("A Caller Database Will Now Be Created"));
         if (!CreateCallerDatabase())
             settings.SetCallerEnabled(false);
@@ -60,12 +44,12 @@ void CheckLogFile(Settings &settings)
     const QString path = settings.MessageLog();
     if (path.isEmpty()) {
         Inform(QStringLiteral("A Message Log Database Will Now Be Created"));
-        const QString defaultPath = DefaultFile(QStringLiteral("msglog.mdb"));
+        const QString defaultPath = DefaultDataFile(QStringLiteral("msglog.mdb"));
         if (defaultPath.isEmpty())
             return;
         settings.SetMessageLog(defaultPath);
         CreateLogDatabase(defaultPath);
-    } else if (!QFileInfo::exists(path)) {
+    } else if (DatabaseMissing(path)) {
         Inform(QStringLiteral("A Message Log Database Will Now Be Created"));
         if (!CreateLogDatabase(path))
             settings.SetMessageLogEnabled(false);

@@ -3,6 +3,7 @@
 #include "data/jet/dbengine.h"
 #include "data/jet/jeterror.h"
 #include "platform/messagebox.h"
+#include "platform/paths.h"
 #include "settings/settings.h"
 
 const QString LogListColumns = QStringLiteral(
@@ -30,13 +31,16 @@ Index SingleFieldIndex(const TableDef &table, const QString &name, const QString
     return index;
 }
 
-// Makes the file with its one table, defined by the function; an engine error shows its text
+using TableDefinition = TableDef (*)(const Database &);
+
+// Makes the file with its tables, each defined by its function; an engine error shows its text
 // alone.
-bool CreateDatabaseWithTable(const QString &path, TableDef (*define)(const Database &))
+bool CreateDatabaseWithTables(const QString &path, std::initializer_list<TableDefinition> tables)
 {
     try {
         Database db = DBEngine::Workspaces(0).CreateDatabase(path, QLatin1String(dbLangGeneral));
-        db.TableDefs().Append(define(db));
+        for (TableDefinition define : tables)
+            db.TableDefs().Append(define(db));
         db.Close();
         return true;
     } catch (const JetError &error) {
@@ -69,6 +73,18 @@ TableDef MessagesTable(const Database &db)
     return table;
 }
 
+// Every name a logged message went to, one row a name in the order of its To, keyed by the
+// message's ID: the Messages table keeps only the first 55 characters of the To, and a receipt
+// may come from any of the names.
+TableDef RecipientsTable(const Database &db)
+{
+    TableDef table = db.CreateTableDef(QStringLiteral("Recipients"));
+    table.Fields.Append(table.CreateField(QStringLiteral("LogID"), JetType::Long));
+    table.Fields.Append(TextField(table, QStringLiteral("Name"), 255, false));
+    table.Indexes.Append(SingleFieldIndex(table, QStringLiteral("LogID"), QStringLiteral("LogID"), false, false));
+    return table;
+}
+
 TableDef CallerTable(const Database &db)
 {
     TableDef table = db.CreateTableDef(QStringLiteral("Caller"));
@@ -79,11 +95,57 @@ TableDef CallerTable(const Database &db)
     return table;
 }
 
+// The file a setting names, or the default one, which the setting then names.
+QString NamedOrDefault(QString (Settings::*get)() const, void (Settings::*set)(const QString &), const QString &name)
+{
+    Settings &settings = Settings::shared();
+    const QString named = (settings.*get)();
+    if (!named.isEmpty())
+        return named;
+    const QString path = DefaultDataFile(name);
+    if (!path.isEmpty())
+        (settings.*set)(path);
+    return path;
+}
+
 } // namespace
 
 bool CreateLogDatabase(const QString &path)
 {
-    return CreateDatabaseWithTable(path, MessagesTable);
+    return CreateDatabaseWithTables(path, {MessagesTable, RecipientsTable});
+}
+
+QString DefaultDataFolder()
+{
+    const QString directory = Settings::shared().ExePath();
+    QString error;
+    if (!EnsureDirectory(directory, &error)) {
+        MsgBox(QStringLiteral("The data folder %1 cannot be made.").arg(directory) + QStringLiteral("\r\n\r\n") + error,
+               MsgBoxStyle::Exclamation, AppTitle());
+        return {};
+    }
+    return directory;
+}
+
+QString DefaultDataFile(const QString &name)
+{
+    const QString directory = DefaultDataFolder();
+    return directory.isEmpty() ? QString() : directory + name;
+}
+
+QString LogFile()
+{
+    return NamedOrDefault(&Settings::MessageLog, &Settings::SetMessageLog, QStringLiteral("msglog.mdb"));
+}
+
+QString CallerFile()
+{
+    return NamedOrDefault(&Settings::CallerMDB, &Settings::SetCallerMDB, QStringLiteral("rgwell.mdb"));
+}
+
+void AddRecipientsTable(Database &logDb)
+{
+    logDb.TableDefs().Append(RecipientsTable(logDb));
 }
 
 bool CheckDatabaseEngine()
@@ -99,7 +161,16 @@ bool CheckDatabaseEngine()
     }
 }
 
+QString FieldText(const QString &text, int size)
+{
+    if (text.size() <= size)
+        return text;
+    if (text[size - 1].isHighSurrogate())
+        --size;
+    return text.left(size);
+}
+
 bool CreateCallerDatabase()
 {
-    return CreateDatabaseWithTable(Settings::shared().CallerMDB(), CallerTable);
+    return CreateDatabaseWithTables(Settings::shared().CallerMDB(), {CallerTable});
 }

@@ -2,12 +2,28 @@
 
 #include <QString>
 
+class Database;
 class QLineEdit;
 
 // The data store: the message log and the caller database.
 
+// The folder of the default data files, made when missing; empty, after a box, when it cannot
+// be (a link in its place is not followed to make a file elsewhere).
+QString DefaultDataFolder();
+// The default file of that name in the data folder, which is made when missing; empty, after a
+// box, when it cannot be.
+QString DefaultDataFile(const QString &name);
+// The files of the log and of caller search: those the settings name or, where they name none,
+// the default files in the data folder, which the settings then name; empty, after a box, when
+// that folder cannot be made. Throw SettingsError.
+QString LogFile();
+QString CallerFile();
+
 // Makes a new, empty log file at the path; false (after telling the user) on failure.
 bool CreateLogDatabase(const QString &path);
+// Adds the table of every logged message's recipients to a log file made without it. Throws
+// JetError.
+void AddRecipientsTable(Database &logDb);
 // True when the database engine can be used; otherwise tells the user.
 bool CheckDatabaseEngine();
 // Makes a new, empty caller file at the path in CallerMDB; false (after telling the user) on
@@ -40,6 +56,9 @@ void SaveCaller(const CallerBoxes &slip);
 // error; false when the user cancels.
 bool BeginCallerAdd();
 bool BeginCallerEdit();
+
+// The first characters of a text that fit a text field of that size, never half a character.
+QString FieldText(const QString &text, int size);
 
 // The queries of the log views, in the engine's SQL.
 extern const QString LogListColumns;

@@ -1,6 +1,5 @@
 // Caller search: the caller file kept open for this program alone, the type-ahead in the caller
 // box and the saving of a caller when a slip is sent.
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include "data/jet/dbengine.h"
@@ -119,8 +118,12 @@ void OpenCallerDatabase()
     // would find the file in use by the program itself.
     ReleaseCallerFile();
     try {
-        const QString path = Settings::shared().CallerMDB();
-        if (!QFileInfo::exists(path)) {
+        const QString path = CallerFile();
+        if (path.isEmpty()) {
+            SwitchCallerSearchOff();
+            return;
+        }
+        if (DatabaseMissing(path)) {
             const int answer = MsgBox(QStringLiteral("The Caller Database Could Not Be Found.  Should A New Database Be Created?"),
                                       MsgBoxStyle::YesNo | MsgBoxStyle::Question, QStringLiteral("Data Access Error"));
             if (answer != MsgBoxAnswer::Yes || !CreateCallerDatabase()) {
@@ -198,21 +201,29 @@ void SaveCaller(const CallerBoxes &slip)
 {
     Recordset &table = Caller().CallerTable;
     try {
-        const QString name = slip.caller->text().trimmed();
-        if (name.isEmpty())
+        // Each value as much of it as its field holds: a longer one would stop the save, and
+        // the slip's own copy keeps it whole.
+        const QString typed = slip.caller->text().trimmed();
+        if (typed.isEmpty())
             return;
+        auto fitted = [&table](const QString &text, const QString &field) {
+            return FieldText(text, table.FieldSize(field));
+        };
+        const QString name = fitted(typed, Name).trimmed();
+        const QString company = fitted(slip.company->text(), Company);
+        const QString phone = fitted(slip.phone->text(), Phone);
         table.Seek(QStringLiteral("="), name);
         if (table.NoMatch()) {
             if (BeginCallerAdd()) {
                 table.SetValue(Name, name);
-                table.SetValue(Company, slip.company->text());
-                table.SetValue(Phone, slip.phone->text());
+                table.SetValue(Company, company);
+                table.SetValue(Phone, phone);
                 UpdateCaller(QStringLiteral("Error Adding Caller to Database."));
             }
         } else if (BeginCallerEdit()) {
             // The stored name keeps its capitalization.
-            table.SetValue(Company, slip.company->text());
-            table.SetValue(Phone, slip.phone->text());
+            table.SetValue(Company, company);
+            table.SetValue(Phone, phone);
             UpdateCaller(QStringLiteral("Error Saving Changes to Caller."));
         }
     } catch (const JetError &error) {

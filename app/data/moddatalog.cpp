@@ -1,7 +1,6 @@
 #include "data/moddatalog.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -11,7 +10,9 @@
 #include "data/jet/jeterror.h"
 #include "data/moddata.h"
 #include "platform/messagebox.h"
+#include "platform/systemformats.h"
 #include "settings/settings.h"
+#include "text/modtext.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ namespace {
 struct LogState {
     Database LogDb;
     Recordset LogTable;
+    // Every name each message went to, indexed by LogID.
+    Recordset LogRecipients;
     bool LogDbOpen = false;
     bool LogTableOpen = false;
     bool LogViewOpen = false;
@@ -35,6 +38,8 @@ LogState &Log()
 }
 
 const QString DataAccessError = QStringLiteral("Data Access Error");
+// The characters of a To that the Messages table keeps.
+constexpr int ToSize = 55;
 const QString IgnoreTitle = QStringLiteral("IgnoreMessage Error");
 
 // A settings value that cannot be read counts as off.
@@ -47,32 +52,14 @@ bool LoggingOn()
     }
 }
 
-void SwitchLoggingOff()
-{
-    try {
-        Settings::shared().SetMessageLogEnabled(false);
-    } catch (const SettingsError &) {
-    }
-}
-
 // Asks whether to create the missing log file, and creates it; false when it is not there.
 bool CreateMissingLog(const QString &path, const QString &question)
 {
-    if (QFileInfo::exists(path))
+    if (!DatabaseMissing(path))
         return true;
     if (MsgBox(question, MsgBoxStyle::YesNo | MsgBoxStyle::Question, DataAccessError) != MsgBoxAnswer::Yes)
         return false;
     return CreateLogDatabase(path);
-}
-
-// The first characters of a text that fit a field of that size, never half a character.
-QString FieldText(const QString &text, int size)
-{
-    if (text.size() <= size)
-        return text;
-    if (text[size - 1].isHighSurrogate())
-        --size;
-    return text.left(size);
 }
 
 QString ActionDigits(const std::bitset<10> &actions)
@@ -105,6 +92,91 @@ bool SameCall(const Recordset &table, const std::optional<QDateTime> &dateSent, 
         && table.Value(QStringLiteral("Caller")).toString() == caller;
 }
 
+// The names of a To, as the message went to them: blanks around each name dropped, no empty
+// names, each as long as the log keeps a name.
+QStringList RecipientNames(QString to)
+{
+    QStringList names;
+    while (!to.isEmpty()) {
+        const QString name = TrimBlanks(PopToken(to, QStringLiteral(";")));
+        if (!name.isEmpty())
+            names << FieldText(name, 255);
+    }
+    return names;
+}
+
+Recordset OpenRecipientsTable(Database &db)
+{
+    Recordset table = db.OpenRecordset(QStringLiteral("Recipients"));
+    table.SetIndex(QStringLiteral("LogID"));
+    return table;
+}
+
+// The table of every message's recipients; a file that an older copy made gets it now, and a
+// copy of that kind reads the file as before.
+Recordset RecipientsOf(Database &db)
+{
+    try {
+        return OpenRecipientsTable(db);
+    } catch (const JetError &error) {
+        if (error.number() != JetErrorNumber::TableNotFound)
+            throw;
+    }
+    try {
+        AddRecipientsTable(db);
+    } catch (const JetError &) {
+        // Another copy may have added it in the meantime.
+        try {
+            return OpenRecipientsTable(db);
+        } catch (const JetError &) {
+        }
+        throw;
+    }
+    return OpenRecipientsTable(db);
+}
+
+// Puts the record's recipients in place of those it had.
+void WriteRecipients(Recordset &table, qint32 id, const QStringList &names)
+{
+    for (table.Seek(QStringLiteral("="), id); !table.NoMatch(); table.Seek(QStringLiteral("="), id))
+        table.Delete();
+    for (const QString &name : names) {
+        table.AddNew();
+        table.SetValue(QStringLiteral("LogID"), id);
+        table.SetValue(QStringLiteral("Name"), name);
+        table.Update();
+    }
+}
+
+// The names a logged message went to. The whole list when the log holds it and it is still the
+// list of the record's To: a copy that does not keep the list may have made the record, or
+// written another To into it since. Otherwise the names of the To, the last perhaps cut short.
+QStringList LoggedRecipients(Recordset &table, qint32 id, const QString &recordTo)
+{
+    const QStringList cut = RecipientNames(recordTo);
+    QStringList whole;
+    table.Seek(QStringLiteral("="), id);
+    if (!table.NoMatch()) {
+        do {
+            whole << table.Value(QStringLiteral("Name")).toString();
+            table.MoveNext();
+        } while (!table.Eof() && table.Value(QStringLiteral("LogID")).toInt() == id);
+        // The walk past the last name would hold the file for reading.
+        DBEngine::Idle(dbFreeLocks);
+    }
+    // Only a To as long as the field, less the half of a character pair it may have left out,
+    // can have lost names and the end of its last one.
+    const bool mayBeCut = recordTo.size() >= ToSize - 1;
+    if (whole.isEmpty() || cut.size() > whole.size() || (!mayBeCut && cut.size() != whole.size()))
+        return cut;
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        const bool last = mayBeCut && i == cut.size() - 1;
+        if (last ? !whole[i].startsWith(cut[i]) : whole[i] != cut[i])
+            return cut;
+    }
+    return whole;
+}
+
 void ShowLogQuery(DataControl &dataLog, const QString &query)
 {
     LogState &log = Log();
@@ -123,6 +195,14 @@ void ShowLogQuery(DataControl &dataLog, const QString &query)
 
 } // namespace
 
+void SwitchLoggingOff()
+{
+    try {
+        Settings::shared().SetMessageLogEnabled(false);
+    } catch (const SettingsError &) {
+    }
+}
+
 bool LogTableOpen()
 {
     return Log().LogTableOpen;
@@ -137,9 +217,10 @@ bool OpenLogDatabase()
 {
     LogState &log = Log();
     try {
-        const QString path = Settings::shared().MessageLog();
+        const QString path = LogFile();
         if (!log.LogDbOpen) {
-            if (!CreateMissingLog(path, QStringLiteral("The Message Log Database Could Not Be Found.  Should A New Database Be Created?"))) {
+            // No file named, and no data folder for the default one: the user has been told.
+            if (path.isEmpty() || !CreateMissingLog(path, QStringLiteral("The Message Log Database Could Not Be Found.  Should A New Database Be Created?"))) {
                 log.LogDbOpen = false;
                 log.LogTableOpen = false;
                 return false;
@@ -148,8 +229,10 @@ bool OpenLogDatabase()
             log.LogDbOpen = true;
         }
         log.LogTable.Close();
+        log.LogRecipients.Close();
         log.LogTable = log.LogDb.OpenRecordset(QStringLiteral("Messages"));
         log.LogTable.SetIndex(QStringLiteral("PrimaryKey"));
+        log.LogRecipients = RecipientsOf(log.LogDb);
         log.LogTableOpen = true;
         return true;
     } catch (const AppError &error) {
@@ -165,6 +248,7 @@ void CloseLogDatabase()
     LogState &log = Log();
     try {
         log.LogTable.Close();
+        log.LogRecipients.Close();
     } catch (const JetError &) {
     }
     try {
@@ -172,6 +256,7 @@ void CloseLogDatabase()
     } catch (const JetError &) {
     }
     log.LogTable = Recordset();
+    log.LogRecipients = Recordset();
     log.LogDb = Database();
     log.LogTableOpen = false;
     log.LogDbOpen = false;
@@ -204,28 +289,46 @@ qint32 LogMessage(const LogSlip &slip, QString &errorText)
         return 0;
     Recordset &table = log.LogTable;
 
-    bool update = false;
-    if (const auto id = LogRecordNumber(slip.logId)) {
-        table.Seek(QStringLiteral("="), *id);
-        update = !table.NoMatch() && SameCall(table, dateSent, caller);
+    // The record and its recipients reach the file together.
+    const bool ownTransaction = !log.batchBegun;
+    if (ownTransaction)
+        log.LogDb.BeginTrans();
+    try {
+        bool update = false;
+        if (const auto id = LogRecordNumber(slip.logId)) {
+            table.Seek(QStringLiteral("="), *id);
+            update = !table.NoMatch() && SameCall(table, dateSent, caller);
+        }
+        if (update)
+            table.Edit();
+        else
+            table.AddNew();
+        table.SetValue(QStringLiteral("DateSent"), dateSent ? QVariant(*dateSent) : QVariant());
+        table.SetValue(QStringLiteral("To"), FieldText(slip.to, ToSize));
+        table.SetValue(QStringLiteral("Caller"), caller);
+        table.SetValue(QStringLiteral("Company"), FieldText(slip.company, 55));
+        table.SetValue(QStringLiteral("Phone"), FieldText(slip.phone, 35));
+        table.SetValue(QStringLiteral("Note"), FieldText(slip.note, 255));
+        table.SetValue(QStringLiteral("Action"), ActionDigits(slip.actions));
+        table.SetValue(QStringLiteral("Sender"), FieldText(slip.takenBy, 35));
+        table.SetValue(QStringLiteral("ReceiptRequested"), slip.receiptRequested ? 1 : 0);
+        table.SetValue(QStringLiteral("ReceiptAcknowledged"), receiptStatus);
+        table.Update();
+        table.SetBookmark(table.LastModified());
+        const qint32 id = table.Value(QStringLiteral("ID")).toInt();
+        WriteRecipients(log.LogRecipients, id, RecipientNames(slip.to));
+        if (ownTransaction)
+            log.LogDb.CommitTrans();
+        return id;
+    } catch (const JetError &) {
+        if (ownTransaction) {
+            try {
+                log.LogDb.Rollback();
+            } catch (const JetError &) {
+            }
+        }
+        throw;
     }
-    if (update)
-        table.Edit();
-    else
-        table.AddNew();
-    table.SetValue(QStringLiteral("DateSent"), dateSent ? QVariant(*dateSent) : QVariant());
-    table.SetValue(QStringLiteral("To"), FieldText(slip.to, 55));
-    table.SetValue(QStringLiteral("Caller"), caller);
-    table.SetValue(QStringLiteral("Company"), FieldText(slip.company, 55));
-    table.SetValue(QStringLiteral("Phone"), FieldText(slip.phone, 35));
-    table.SetValue(QStringLiteral("Note"), FieldText(slip.note, 255));
-    table.SetValue(QStringLiteral("Action"), ActionDigits(slip.actions));
-    table.SetValue(QStringLiteral("Sender"), FieldText(slip.takenBy, 35));
-    table.SetValue(QStringLiteral("ReceiptRequested"), slip.receiptRequested ? 1 : 0);
-    table.SetValue(QStringLiteral("ReceiptAcknowledged"), receiptStatus);
-    table.Update();
-    table.SetBookmark(table.LastModified());
-    return table.Value(QStringLiteral("ID")).toInt();
 }
 
 bool OpenLogView(DataControl &dataLog)
@@ -233,13 +336,17 @@ bool OpenLogView(DataControl &dataLog)
     LogState &log = Log();
     QString path;
     try {
-        path = Settings::shared().MessageLog();
+        path = LogFile();
     } catch (const SettingsError &error) {
         MsgBox(error.description(), MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, AppTitle());
         log.LogViewOpen = false;
         return false;
     }
-    if (!QFileInfo::exists(path)) {
+    if (path.isEmpty()) {
+        log.LogViewOpen = false;
+        return false;
+    }
+    if (DatabaseMissing(path)) {
         if (MsgBox(QStringLiteral("The Log Database Could Not Be Found.  Should A New Database Be Created?"),
                    MsgBoxStyle::YesNo | MsgBoxStyle::Question, DataAccessError) != MsgBoxAnswer::Yes) {
             log.LogViewOpen = false;
@@ -308,11 +415,15 @@ std::optional<LoggedMessage> ReadLoggedMessage(DataControl &dataLog, int row)
     LogSlip &slip = logged.slip;
     slip.logId = text("ID");
     // The date box takes the general date up to its first blank, the time box the rest: the
-    // whole time, so that an afternoon keeps its PM.
-    const QString general = GeneralDateText(record.Value(QStringLiteral("DateSent")).toDateTime());
+    // whole time, so that an afternoon keeps its PM. A time on the minute reads in the short
+    // form, as the slip wrote it, which says the same in a narrow box.
+    const QDateTime sent = record.Value(QStringLiteral("DateSent")).toDateTime();
+    const QString general = GeneralDateText(sent);
     const qsizetype blank = general.indexOf(QLatin1Char(' '));
     slip.date = blank < 0 ? general : general.left(blank);
     slip.time = blank < 0 ? QString() : general.mid(blank + 1);
+    if (!slip.time.isEmpty() && sent.time().second() == 0)
+        slip.time = ShortTimeText(sent.time());
     slip.to = text("To");
     slip.caller = text("Caller");
     slip.company = text("Company");
@@ -391,7 +502,7 @@ bool MarkReceiptAcknowledged(const QString &recordNumber, const ReceiptSenderChe
     // it; anything else is no evidence and goes unapplied.
     const bool genuine = table.Value(QStringLiteral("ReceiptRequested")).toInt() == 1
         && table.Value(QStringLiteral("Sender")).toString().isEmpty()
-        && senderWasRecipient(table.Value(QStringLiteral("To")).toString());
+        && senderWasRecipient(LoggedRecipients(log.LogRecipients, *id, table.Value(QStringLiteral("To")).toString()));
     if (!genuine)
         return true;
     table.Edit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -22,6 +23,8 @@ bool LogViewOpen();
 bool OpenLogDatabase();
 // Closes the table and the database; never fails.
 void CloseLogDatabase();
+// Switches message logging off; a settings store that refuses the write leaves it as stored.
+void SwitchLoggingOff();
 
 // What the log reads from the slip: its fields, takenBy from the "Taken By" label, receiptStatus
 // and logId as the raw tags of the receipt label and the date box.
@@ -63,8 +66,8 @@ ReceiptStatusText ReceiptStatus(int receiptAcknowledged);
 // nothing was changed.
 bool IgnoreReceipt(const QString &logIdTag);
 
-// Whether a receipt's sender was a recipient of the logged message, given the record's To.
-using ReceiptSenderCheck = std::function<bool(const QString &recordTo)>;
+// Whether a receipt's sender was a recipient of the logged message, given the names it went to.
+using ReceiptSenderCheck = std::function<bool(const QStringList &recipients)>;
 // Marks the record that a receipt names as received, when the receipt can be genuine: the record
 // is a message this user sent with a receipt requested, and the receipt's sender was among its
 // recipients. True when the receipt has been dealt with and may be deleted; false while logging

@@ -68,6 +68,11 @@ QString Message::NoteText()
     return m_noteText;
 }
 
+QString Message::PeekNoteText() const
+{
+    return m_noteText.isEmpty() ? ::PeekNoteText(m_id) : m_noteText;
+}
+
 void Message::SetNoteText(const QString &text)
 {
     if (!text.isEmpty())

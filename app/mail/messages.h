@@ -41,6 +41,9 @@ public:
     // time. Writing an empty text keeps the stored one.
     QString NoteText();
     void SetNoteText(const QString &text);
+    // The note text for a look that is no reading of it (a printout): Read, the stored text
+    // and the mail system's read flag all stay as they are.
+    QString PeekNoteText() const;
 
     // YYYY/MM/DD HH:MM; writing it derives the received date (MM/DD/YY) and time ("2:30 P").
     QString DateTimeReceived() const { return m_dateTimeReceived; }
@@ -56,7 +59,8 @@ public:
 
     // Deletes the message in the mail system; true when it was found and deleted.
     bool Delete();
-    // Writes the subject and the stored note text back to the mail system.
+    // Writes the subject and the stored note text back to the mail system. Throws MailError
+    // InvalidMessage when the mailbox no longer holds the message.
     void Update();
     // Nothing sends a received message; kept as part of the object's interface.
     void Send() {}

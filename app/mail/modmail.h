@@ -36,9 +36,12 @@ std::shared_ptr<Message> FindInboxMessage(const QString &id);
 // The note text of that message of the last fetch, or the empty text when the fetch did not
 // bring it. Marks the message read in the mail system.
 QString GetNoteText(const QString &id);
+// The same, leaving the message's read flag in the mail system as it is.
+QString PeekNoteText(const QString &id);
 
 // Stores subject and note text in place of that message of the last fetch; false (after a box)
-// when it is not there or cannot be saved.
+// when the fetch did not bring it or it cannot be saved. Throws MailError InvalidMessage, with
+// nothing shown, when the mailbox no longer holds it.
 bool fMAPISaveMessage(const QString &id, const QString &subject, const QString &noteText);
 // The identifier that message of the last fetch has after it was saved back: the mail store may
 // give a saved message a new one. The identifier itself when the message was not saved.
@@ -47,10 +50,13 @@ QString SavedMessageID(const QString &id);
 // bring it (nothing shown) or it cannot be deleted (after a box).
 bool fMAPIDeleteMessage(const QString &id);
 
+// What saving a message back came to. Saved also when the store refused it: fMAPISaveMessage
+// told why. Failed after a box of its own. Gone, with nothing shown, when the message is no
+// longer in the mailbox (deleted by another copy, or by someone sharing the mailbox).
+enum class InboxSave { Saved, Failed, Gone };
 // Writes subject and note text into the collection's message with that identifier and stores
-// them in the mail system. False (after a box) only when the collection has no such message;
-// a failed store is told by fMAPISaveMessage and still gives true.
-bool SaveInboxMessage(const QString &id, const QString &subject, const QString &noteText);
+// them in the mail system.
+InboxSave SaveInboxMessage(const QString &id, const QString &subject, const QString &noteText);
 
 // Sends a phone message to the names of a ";"-separated list; false (after a box) when a name
 // cannot be resolved or the mail system does not take the message.

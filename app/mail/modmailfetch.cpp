@@ -71,15 +71,29 @@ std::shared_ptr<Message> FindInboxMessage(const QString &id)
     return Messages::shared().Item(id);
 }
 
-QString GetNoteText(const QString &id)
+namespace {
+
+QString ReadFetchedNoteText(const QString &id, QString (MapiMessages::*read)())
 {
     MapiMessages &set = MailSession::shared().MAPIMessages1;
     try {
         if (SelectFetched(set, id))
-            return set.MsgNoteText();
+            return (set.*read)();
     } catch (const AppError &error) {
         MsgBox(QStringLiteral("Error Getting Message Text\r\n\r\n") + error.description(), MsgBoxStyle::Exclamation,
                QStringLiteral("GetNoteText Error"));
     }
     return {};
+}
+
+} // namespace
+
+QString GetNoteText(const QString &id)
+{
+    return ReadFetchedNoteText(id, &MapiMessages::MsgNoteText);
+}
+
+QString PeekNoteText(const QString &id)
+{
+    return ReadFetchedNoteText(id, &MapiMessages::PeekMsgNoteText);
 }

@@ -1,12 +1,25 @@
 // Saving and deleting inbox messages: saving through the message object, and the steps on the
 // phone message set that Message.Update and Message.Delete call.
 #include "mail/mailsession.h"
+#include "mail/mapi/mailerror.h"
 #include "mail/messages.h"
 #include "mail/modmail.h"
 #include "platform/apperror.h"
 #include "platform/messagebox.h"
 
-bool SaveInboxMessage(const QString &id, const QString &subject, const QString &noteText)
+namespace {
+
+// The message is no longer in the mailbox: a fetch since it was shown did not find it (the
+// collection has no such key), or the store has it no more.
+bool IsGone(const AppError &error)
+{
+    return (dynamic_cast<const MessageError *>(&error) && error.number() == MessageErrorNumber::NoSuchKey)
+        || (dynamic_cast<const MailError *>(&error) && error.number() == MailErrorNumber::InvalidMessage);
+}
+
+} // namespace
+
+InboxSave SaveInboxMessage(const QString &id, const QString &subject, const QString &noteText)
 {
     try {
         const std::shared_ptr<Message> message = Messages::shared().Item(id);
@@ -14,10 +27,12 @@ bool SaveInboxMessage(const QString &id, const QString &subject, const QString &
         message->SetNoteText(noteText);
         message->Update();
     } catch (const AppError &error) {
+        if (IsGone(error))
+            return InboxSave::Gone;
         MsgBox(QStringLiteral("Error Saving Message\r\n\r\n") + error.description(), MsgBoxStyle::Exclamation);
-        return false;
+        return InboxSave::Failed;
     }
-    return true;
+    return InboxSave::Saved;
 }
 
 bool fMAPISaveMessage(const QString &id, const QString &subject, const QString &noteText)
@@ -35,6 +50,9 @@ bool fMAPISaveMessage(const QString &id, const QString &subject, const QString &
         set.Save();
         return true;
     } catch (const AppError &error) {
+        // Its caller tells the user of a message that has gone in words of its own.
+        if (error.number() == MailErrorNumber::InvalidMessage)
+            throw;
         MsgBox(QStringLiteral("There was an error saving this message\r\n\r\n") + error.description(),
                MsgBoxStyle::Exclamation, title);
         return false;

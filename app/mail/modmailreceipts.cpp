@@ -9,14 +9,13 @@
 #include "mail/modmail.h"
 #include "platform/apperror.h"
 #include "platform/messagebox.h"
-#include "text/modtext.h"
 
 namespace {
 
 const QString ReceiptClass = QStringLiteral("IPC.QVR.RgWellReceipt");
 
-// Tells whether a receipt's sender is one of the recipients a log record names, as the address
-// book resolves those names now. Names are resolved once per check.
+// Tells whether a receipt's sender is one of the recipients of a logged message, as the address
+// book resolves their names now. Names are resolved once per check.
 class SenderCheck
 {
 public:
@@ -24,14 +23,12 @@ public:
 
     void setSender(const QString &address) { m_sender = address; }
 
-    bool operator()(const QString &recordTo)
+    bool operator()(const QStringList &recipients)
     {
         if (m_sender.isEmpty())
             return false;
-        QString list = recordTo;
-        while (!list.isEmpty()) {
-            const QString name = PopToken(list, QStringLiteral(";")).trimmed();
-            if (!name.isEmpty() && addressOf(name).compare(m_sender, Qt::CaseInsensitive) == 0)
+        for (const QString &name : recipients) {
+            if (addressOf(name).compare(m_sender, Qt::CaseInsensitive) == 0)
                 return true;
         }
         return false;

@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include "data/jet/datacontrol.h"
+#include "mainwin/datalist.h"
 #include "mainwin/frmabout.h"
 #include "mainwin/frmmainlayout.h"
 #include "mainwin/listview.h"
@@ -30,12 +31,14 @@
 #include "text/modtext.h"
 #include "platform/formstyle.h"
 #include "platform/captionfit.h"
+#include "platform/elidedtext.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "platform/windowregistry.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
+#include "startup/shutdown.h"
 
 static void InitMainWindowResources()
 {
@@ -54,6 +57,7 @@ const QString LogKey = QStringLiteral("MessageLog");
 const QString CallerPanel = QStringLiteral("Caller");
 const QString LogPanel = QStringLiteral("Log");
 const QString PendingPanel = QStringLiteral("Pending");
+const QString AlertsNotLive = QStringLiteral(" - Alerts Not Live");
 
 struct ToolbarRow {
     const char *key;
@@ -121,11 +125,15 @@ frmMain::frmMain(QWidget *parent)
     // The window may be made as small as the user likes; the controls keep their places.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
-    imglstToolbarSmall = ImageList(Resources({"compose", "send", "save", "print", "delete", "getnew", "help", "dial"}), QSize(16, 16));
+    // The toolbars' pictures are a sixth of an inch, 16 pixels at 96 DPI, drawn afresh at the
+    // screen's size so that they stay sharp.
+    const int toolbarPicture = TwipsToPixelsX(240, this);
+    imglstToolbarSmall = ImageList(Resources({"compose", "send", "save", "print", "delete", "getnew", "help", "dial"}),
+                                   QSize(toolbarPicture, toolbarPicture));
     const QStringList listIcons = Resources({"unread", "unreadurgent", "read", "readurgent"});
     imglstLarge = ImageList(listIcons, QSize(32, 32));
     imglstSmall = ImageList(listIcons, QSize(16, 16));
-    imglstArrow = ImageList(Resources({"arrow"}), QSize(16, 16));
+    imglstArrow = ImageList(Resources({"arrow"}), QSize(toolbarPicture, toolbarPicture));
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -211,6 +219,10 @@ void frmMain::buildSlip(QWidget *client)
         SetGeometryTwips(box, row.left, row.top, row.width, row.height);
         tbMsg[row.index] = box;
     }
+    // The time box is narrow for a time with its seconds ("12:59:59 PM"): each time it is
+    // given takes the form of the font that shows it whole.
+    auto *timeBox = static_cast<QLineEdit *>(tbMsg[2]);
+    connect(timeBox, &QLineEdit::textChanged, this, [timeBox, boxFont] { FitText(timeBox, boxFont); });
     auto *note = new QPlainTextEdit(client);
     note->setObjectName(QStringLiteral("tbMsg7"));
     note->setFont(boxFont);
@@ -243,6 +255,8 @@ void frmMain::buildSlip(QWidget *client)
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
     Toolbar1->setIconSize(imglstArrow.imageSize());
+    // Its one button takes the whole of its small place, where the picture fits whole.
+    Toolbar1->layout()->setContentsMargins(0, 0, 0, 0);
     QAction *arrow = Toolbar1->addAction(imglstArrow.picture(1), QStringLiteral("Recipients"));
     arrow->setObjectName(QStringLiteral("buttonArrow"));
     connect(arrow, &QAction::triggered, this, &frmMain::OpenRecipientList);
@@ -251,6 +265,7 @@ void frmMain::buildSlip(QWidget *client)
     lstRecipients = new QListWidget(client);
     lstRecipients->setObjectName(QStringLiteral("lstRecipients"));
     SetGeometryTwips(lstRecipients, 1575, 1215, 2535, 780);
+    FitEntriesToView(lstRecipients);
     lstRecipients->hide();
 
     struct CheckRow {
@@ -295,7 +310,9 @@ void frmMain::buildSlip(QWidget *client)
     Label3 = new QLabel(QStringLiteral("Taken By"), client);
     Label3->setObjectName(QStringLiteral("Label3"));
     PlaceCaption(Label3, 1110, 3135, 1080, 255, font());
-    laBy = new QLabel(client);
+    // A long name shows its beginning and an ellipsis, whole in its tool tip: the receipt box
+    // takes the room after it.
+    laBy = new ElidedLabel(client);
     laBy->setObjectName(QStringLiteral("laBy"));
     SetGeometryTwips(laBy, 2205, 3135, 1260, 255);
 
@@ -341,18 +358,24 @@ void frmMain::buildLists(QWidget *client)
     lvMsgs->setColumnWidth(1, TwipsToPixelsX(1607, this));
     lvMsgs->setColumnWidth(2, TwipsToPixelsX(1900, this));
     // The columns were designed for a narrower font: the list takes the form of its font in
-    // which the longest date and time it shows fit the date column.
+    // which the longest date and time it shows fit the date column, in bold too, as an unread
+    // message shows.
     const int cellMargins = 2 * (lvMsgs->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvMsgs) + 1);
     lvMsgs->setFont(FittedFont(font(), [this, cellMargins](const QFont &form) {
-        return QFontMetrics(form, lvMsgs).horizontalAdvance(QStringLiteral("2026/12/28    12:58 PM")) + cellMargins
+        QFont bold = form;
+        bold.setBold(true);
+        return QFontMetrics(bold, lvMsgs).horizontalAdvance(QStringLiteral("2026/12/28    12:58 PM")) + cellMargins
             <= lvMsgs->columnWidth(2);
     }));
+    // Unread messages (pictures 1 and 2) stand out by their weight as well as by their picture.
+    lvMsgs->SetBoldPictures({1, 2});
     SetGeometryTwips(lvMsgs, ListLeft, ListTop, ListWidth, ListHeight);
     connect(lvMsgs->header(), &QHeaderView::sectionClicked, this, [this](int section) { ColumnClick(section + 1); });
     connect(lvMsgs, &QTreeWidget::itemClicked, this, &frmMain::ItemClick);
     watchPendingList();
 
-    dblstMessages = new QListView(client);
+    auto *logList = new DataList(client);
+    dblstMessages = logList;
     dblstMessages->setObjectName(QStringLiteral("dblstMessages"));
     dblstMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dblstMessages->setUniformItemSizes(true);
@@ -360,8 +383,11 @@ void frmMain::buildLists(QWidget *client)
     dataLog->setObjectName(QStringLiteral("dataLog"));
     dblstMessages->setModel(dataLog);
     SetGeometryTwips(dblstMessages, ListLeft, ListTop, ListWidth, ListHeight);
-    connect(dblstMessages, &QListView::clicked, this, &frmMain::ShowLoggedMessage);
-    connect(dblstMessages, &QListView::activated, this, &frmMain::ShowLoggedMessage);
+    // A row reached with the arrow keys shows as a click on it does.
+    connect(logList, &DataList::RowPicked, this, &frmMain::ShowLoggedMessage);
+    // An entry longer than its place is shortened with an ellipsis, whole in its tool tip.
+    FitEntriesToView(lvMsgs);
+    FitEntriesToView(dblstMessages);
     lvMsgs->raise();
     dblstMessages->raise();
 }
@@ -386,7 +412,10 @@ void frmMain::buildMenus()
     item(file, "&Print Message...", &frmMain::PrintCurrentMessage);
     item(file, "Print Pending Messages", &frmMain::PrintPendingMessages);
     file->addSeparator();
-    item(file, "E&xit", &frmMain::ShutDown);
+    item(file, "E&xit", [this] {
+        if (ComposedSlipMayGo())
+            ShutDown();
+    });
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
     // Cut, copy and paste act on the focused text box.
@@ -468,10 +497,13 @@ QString frmMain::SlipText(int index) const
 
 void frmMain::SetSlipText(int index, const QString &text)
 {
-    if (auto *line = qobject_cast<QLineEdit *>(tbMsg[index]))
+    if (auto *line = qobject_cast<QLineEdit *>(tbMsg[index])) {
         line->setText(text);
-    else if (auto *note = qobject_cast<QPlainTextEdit *>(tbMsg[index]))
+    } else if (auto *note = qobject_cast<QPlainTextEdit *>(tbMsg[index])) {
+        m_settingSlipText = true;
         note->setPlainText(text);
+        m_settingSlipText = false;
+    }
 }
 
 QString frmMain::Tag(const QWidget *control)
@@ -506,6 +538,7 @@ void frmMain::ClearMessageText()
     chkReturnReceipt->setChecked(false);
     lblReceiptStatus->clear();
     SetTag(lblReceiptStatus, QStringLiteral("0"));
+    m_slipTyped = false;
 }
 
 void frmMain::ClearMessage()
@@ -527,10 +560,20 @@ void frmMain::RefreshMsgCount()
     int unread = 0;
     CountInboxMessages(total, unread);
     // After a failed fetch the counts are those of the last good one: the panel tells why
-    // instead, until a fetch gets through.
-    StatusBar1->SetPanelText(PendingPanel, m_fetchFailure.isEmpty()
-                                               ? QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread)
-                                               : QStringLiteral("Cannot Get Messages - ") + m_fetchFailure);
+    // instead, until a fetch gets through. A watch on the inbox that is down is told too: new
+    // messages then wait for Get Messages or the next check. The tooltip has the reason in full.
+    const QString alertsDown = AlertsDownReason();
+    QString text = QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread);
+    if (!m_fetchFailure.isEmpty())
+        text = QStringLiteral("Cannot Get Messages - ") + m_fetchFailure;
+    else if (!alertsDown.isEmpty())
+        text += AlertsNotLive;
+    StatusBar1->SetPanelText(PendingPanel, text);
+    StatusBar1->setToolTip(!m_fetchFailure.isEmpty() ? m_fetchFailure
+                           : alertsDown.isEmpty()    ? QString()
+                                                     : QStringLiteral("New phone messages are not alerted as they arrive: %1. "
+                                                                      "Ringwell tries again by itself; Get Messages looks at once.")
+                                                           .arg(alertsDown));
     ShowCountsInTray(total, unread);
 }
 
@@ -592,12 +635,7 @@ void frmMain::StatusBarToggle(bool shown)
 
 QString frmMain::GetSelectedMsgKey() const
 {
-    for (int i = 0; i < lvMsgs->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = lvMsgs->topLevelItem(i);
-        if (item->isSelected())
-            return ListView::Key(item);
-    }
-    return {};
+    return lvMsgs->SelectedKeys().value(0);
 }
 
 void frmMain::ColumnClick(int column)
@@ -792,6 +830,12 @@ void frmMain::FormUnload()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    // Whoever closes the window is asked about the slip being written; the program ending on a
+    // signal or with the desktop session closes without waiting for an answer.
+    if (!m_unloaded && !ShutDownUnderWay() && !qApp->isSavingSession() && !ComposedSlipMayGo()) {
+        event->ignore();
+        return;
+    }
     FormUnload();
     event->accept();
 }

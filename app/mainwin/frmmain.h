@@ -88,6 +88,10 @@ public:
     // Carries out a command as a later copy hands it over, or as the command line gives it.
     // A command that comes while another runs (inside a message box, say) waits its turn.
     void QueueMailCommand(const QString &CmdStr);
+    // Commands handed over while the start-up is under way wait until it has finished; then
+    // they run after the one given first (the command line's), in the order they came.
+    void HoldMailCommands();
+    void RunHeldMailCommands(const QString &first = QString());
 
     // Handle of the hidden poke box as other copies find it; 0 when it is not reachable.
     qint64 PokeHandle() const { return m_pokeHandle; }
@@ -213,6 +217,7 @@ private:
     void StatusBarToggle(bool shown);
     void PanelClick(const QString &key);
     void PokeChanged();
+    void RunMailCommands();
     // Selects the pending entry with that key and opens it as a click does; false when the
     // list has no such entry.
     bool OpenListedMessage(const QString &key);
@@ -224,6 +229,14 @@ private:
     void ConnectComposer();
     // SendSlip's work; true when the mail system took the message.
     bool SendTheSlip();
+    // Logs the slip being sent; a log that cannot be written is told and switched off, and 0
+    // is the identifier then, so that the slip goes out all the same.
+    qint64 LogSentSlip();
+    // True when the slip is a new one holding text the user put there, not yet sent.
+    bool SlipBeingComposed() const;
+    // Asks whether to send or drop such a slip before the window goes; false when it is to
+    // stay (the user cancelled, or the send failed).
+    bool ComposedSlipMayGo();
     bool SlipEvent(QObject *watched, QEvent *event);
     bool SlipBoxKey(int index, QKeyEvent *key);
     bool RecipientListKey(QKeyEvent *key);
@@ -244,6 +257,9 @@ private:
 
     QString tabKey(int index) const;
     void ShowCountsInTray(int total, int unread);
+    // Why alerts do not come as mail arrives, while a watch that should is down; else empty.
+    QString AlertsDownReason() const;
+    void WatchAgainIfDown();
 
     qint64 m_pokeHandle = 0;
     Notifications *m_notifications = nullptr;  // a child of this window
@@ -257,8 +273,12 @@ private:
     bool m_pokeBusy = false;
     QStringList m_mailCommands;
     bool m_mailCommandRunning = false;
+    bool m_mailCommandsHeld = false;
     bool m_unloaded = false;
     bool m_matchingRecipient = false;
+    // The user typed into the slip since it was last emptied or filled.
+    bool m_slipTyped = false;
+    bool m_settingSlipText = false;
 };
 
 // A stored placement as the window reads it: left, top, width and height in twips, a size of 0

@@ -1,16 +1,19 @@
 // The main window's side of the alerts: the tick of Timer1, the new-message alert, and the
 // tray icon's counts. The alerts themselves are the start-up room's Notifications.
+#include "mail/inboxwatcher.h"
 #include "mainwin/frmmain.h"
 #include "startup/notifications.h"
 
 Notifications &frmMain::Alerts()
 {
     if (!m_notifications) {
-        m_notifications = new Notifications(this, [this] {
-            FetchPhoneMessages(false, std::nullopt);
-            CheckReturnReceipts();
-            return m_fetchFailure.isEmpty();
-        });
+        m_notifications = new Notifications(
+            this,
+            [this] {
+                FetchPhoneMessages(false, std::nullopt);
+                CheckReturnReceipts();
+            },
+            [this] { RefreshMsgCount(); });
     }
     return *m_notifications;
 }
@@ -28,6 +31,18 @@ void frmMain::NotifyNewMessages()
 void frmMain::PollTimer()
 {
     Alerts().PollTick();
+}
+
+QString frmMain::AlertsDownReason() const
+{
+    return m_notifications && m_notifications->Watcher().Down() ? m_notifications->Watcher().DownReason() : QString();
+}
+
+void frmMain::WatchAgainIfDown()
+{
+    // The mail system answers again: a watch that stopped need not wait for its next try.
+    if (m_notifications)
+        m_notifications->Watcher().RetryNow();
 }
 
 void frmMain::ShowCountsInTray(int total, int unread)

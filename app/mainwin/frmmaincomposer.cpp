@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <climits>
 
@@ -136,6 +137,13 @@ void frmMain::ConnectComposer()
     connect(static_cast<QLineEdit *>(tbMsg[CallerBox]), &QLineEdit::textChanged, this, &frmMain::CallerChanged);
     for (int box : {CompanyBox, PhoneBox})
         connect(static_cast<QLineEdit *>(tbMsg[box]), &QLineEdit::textChanged, this, [this] { CallerEdited = true; });
+    // What the user typed, as against what the program filled in (the type-ahead too).
+    for (int box : {ToBox, CallerBox, CompanyBox, PhoneBox})
+        connect(static_cast<QLineEdit *>(tbMsg[box]), &QLineEdit::textEdited, this, [this] { m_slipTyped = true; });
+    connect(static_cast<QPlainTextEdit *>(tbMsg[NoteBox]), &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_settingSlipText)
+            m_slipTyped = true;
+    });
     for (int i = 0; i < Action::Count; ++i)
         connect(chMsg[i], &QCheckBox::toggled, this, [this, i] { ActionBoxClick(i); });
     // The list's click: raised by a mouse click and whenever the selection moves.
@@ -221,7 +229,7 @@ bool frmMain::SendTheSlip()
             SetSlipText(2, AmPmTime(now.time()));
 
         step = GettingText;
-        const qint64 logId = Settings::shared().MessageLogEnabled() ? LogMessage() : 0;
+        const qint64 logId = Settings::shared().MessageLogEnabled() ? LogSentSlip() : 0;
         const PhoneMessage message = SlipMessage(QString::number(logId), QStringLiteral("0"));
         const QString noteText = BuildNoteText(message);
         const QString subject = BuildPhoneSubject(message);
@@ -240,6 +248,29 @@ bool frmMain::SendTheSlip()
     }
 }
 
+bool frmMain::SlipBeingComposed() const
+{
+    if (!MessageID.isEmpty() || !m_slipTyped)
+        return false;
+    // The date, the time and the default actions are the program's.
+    for (int box : {ToBox, CallerBox, CompanyBox, PhoneBox, NoteBox}) {
+        if (!SlipText(box).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool frmMain::ComposedSlipMayGo()
+{
+    if (!SlipBeingComposed())
+        return true;
+    const int answer = MsgBox(QStringLiteral("The phone message you are writing has not been sent."),
+                              MsgBoxStyle::SendDiscardCancel + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton3);
+    if (answer == MsgBoxAnswer::Send)
+        return SendTheSlip();  // a send that failed said why, and the slip stays to be set right
+    return answer == MsgBoxAnswer::Discard;
+}
+
 void frmMain::pSave()
 {
     if (MessageID.isEmpty()) {
@@ -247,7 +278,18 @@ void frmMain::pSave()
         return;
     }
     const PhoneMessage message = SlipMessage(Tag(tbMsg[1]), Tag(lblReceiptStatus));
-    SaveInboxMessage(MessageID, BuildPhoneSubject(message), BuildNoteText(message));
+    if (SaveInboxMessage(MessageID, BuildPhoneSubject(message), BuildNoteText(message)) == InboxSave::Gone) {
+        MsgBox(QStringLiteral("The message is no longer in the mailbox: it was deleted elsewhere (by another copy of "
+                              "the program, or by someone who shares the mailbox). The change was not saved."),
+               MsgBoxStyle::Exclamation);
+        // The slip still shows what the message said, but belongs to no inbox message now.
+        MessageID.clear();
+        for (int i = Action::FollowUpReturnedCall; i < Action::Count; ++i)
+            chMsg[i]->setEnabled(false);
+        cbForward->setEnabled(false);
+        FetchPhoneMessages(true, std::nullopt);
+        return;
+    }
     // The slip and the list's selection stay with the message, which the mail store may have
     // given a new identifier.
     const bool selected = GetSelectedMsgKey() == MessageID;
@@ -290,7 +332,16 @@ void frmMain::ActionBoxClick(int index)
     ShowTickedLook(index);
     if (index >= Action::FollowUpReturnedCall && !FillingSlip) {
         QCoreApplication::processEvents();
+        const bool ticked = chMsg[index]->isChecked();
+        const bool shown = !MessageID.isEmpty();
         pSave();
+        // The message went from the mailbox meanwhile: the box shows what is stored, which
+        // this click did not change.
+        if (shown && MessageID.isEmpty() && chMsg[index]->isChecked() == ticked) {
+            FillingSlip = true;
+            chMsg[index]->setChecked(!ticked);
+            FillingSlip = false;
+        }
     }
 }
 
@@ -345,8 +396,10 @@ void frmMain::RecipientListClick()
         return;
     }
     // With nothing chosen the To box keeps what was typed.
-    if (QListWidgetItem *entry = lstRecipients->currentItem())
+    if (QListWidgetItem *entry = lstRecipients->currentItem()) {
         SetSlipText(ToBox, entry->text());
+        m_slipTyped = true;
+    }
     tbMsg[ToBox]->setFocus();
 }
 

@@ -20,6 +20,24 @@ qint64 frmMain::LogMessage()
     return ::LogMessage(SlipMessage(Tag(tbMsg[1]), Tag(lblReceiptStatus)), errorText);
 }
 
+qint64 frmMain::LogSentSlip()
+{
+    try {
+        return LogMessage();
+    } catch (const JetError &error) {
+        // Logging goes off, so that the next slips are not held up by the log either; the
+        // file is let go, so that switching logging on again opens it anew.
+        MsgBox(QStringLiteral("The Message Could Not Be Written To The Message Log.  Message Logging Has Been Switched Off; "
+                              "The Message Will Be Sent Without It.\r\n\r\n")
+                   + error.description(),
+               MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation);
+        SwitchLoggingOff();
+        CloseLogDatabase();
+        UpdateStatusBar();
+        return 0;
+    }
+}
+
 bool frmMain::SendReturnReceipt(const QString &logId, const QString &senderName)
 {
     return ::SendReturnReceipt(logId, senderName);

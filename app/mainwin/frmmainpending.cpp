@@ -18,6 +18,7 @@ struct PendingEntry {
     QString name;
     QString phone;
     QString date;
+    QString received;  // YYYY/MM/DD HH:MM, which sorts as the time it reads
     int icon = 1;  // 1 unread, 2 unread and urgent, 3 read, 4 read and urgent
 };
 
@@ -48,6 +49,7 @@ PendingEntry PendingEntryOf(const Message &message)
     if (entry.name.size() < rest.size())
         entry.phone = rest.mid(entry.name.size() + 1);
     entry.date = message.DateReceived() + QStringLiteral("    ") + ShortTime(message.TimeReceived());
+    entry.received = message.DateTimeReceived();
     entry.icon = (message.Read ? 3 : 1) + (urgent ? 1 : 0);
     return entry;
 }
@@ -81,13 +83,12 @@ void frmMain::FetchPhoneMessages(bool force, std::optional<bool> quiet)
         // The list keeps what it shows; the status bar says why it may be out of date, in
         // full in its tooltip, since a path or a server name rarely fits the panel.
         m_fetchFailure = error.description();
-        StatusBar1->setToolTip(m_fetchFailure);
         RefreshMsgCount();
         return;
     }
     const bool recovered = !m_fetchFailure.isEmpty();
     m_fetchFailure.clear();
-    StatusBar1->setToolTip(QString());
+    WatchAgainIfDown();
 
     // Looking up every item costs more than the fetch of an unchanged inbox itself: a list
     // that matched a collection left as it was still matches it.
@@ -124,7 +125,8 @@ void frmMain::ShowPendingList()
             const PendingEntry entry = PendingEntryOf(*message);
             QTreeWidgetItem *item = lvMsgs->AddItem(message->ID(), entry.name, entry.icon);
             lvMsgs->SetSubItem(item, 1, entry.phone);
-            lvMsgs->SetSubItem(item, 2, entry.date);
+            // The column shows a date and a time of the user's formats, which sort as neither.
+            lvMsgs->SetSubItem(item, 2, entry.date, entry.received);
         }
         // Items went into their sorted places as they were added.
         if (!lvMsgs->Sorted())

@@ -37,8 +37,26 @@ void frmMain::PokeChanged()
 void frmMain::QueueMailCommand(const QString &CmdStr)
 {
     m_mailCommands.append(CmdStr);
-    // The command running now takes this one when it has finished.
-    if (m_mailCommandRunning)
+    RunMailCommands();
+}
+
+void frmMain::HoldMailCommands()
+{
+    m_mailCommandsHeld = true;
+}
+
+void frmMain::RunHeldMailCommands(const QString &first)
+{
+    m_mailCommandsHeld = false;
+    if (!first.isEmpty())
+        m_mailCommands.prepend(first);
+    RunMailCommands();
+}
+
+void frmMain::RunMailCommands()
+{
+    // The command running now takes the others when it has finished.
+    if (m_mailCommandRunning || m_mailCommandsHeld)
         return;
     m_mailCommandRunning = true;
     while (!m_mailCommands.isEmpty() && !m_unloaded)

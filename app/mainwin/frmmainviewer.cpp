@@ -2,6 +2,7 @@
 // deleting it from the inbox.
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "mail/messages.h"
@@ -32,6 +33,11 @@ void frmMain::FillSlipText(const PhoneMessage &message)
     laBy->setText(message.takenBy);
     SetSlipText(7, message.note);
     SetTag(tbMsg[1], message.logId);
+    // A filled box shows where its text begins (a name's first words, a number's country
+    // code), not where the cursor of a typist would be.
+    for (int i = 1; i <= 6; ++i)
+        static_cast<QLineEdit *>(tbMsg[i])->setCursorPosition(0);
+    m_slipTyped = false;
 }
 
 void frmMain::FillSlip(const PhoneMessage &message)
@@ -116,8 +122,10 @@ void frmMain::OpenSelectedMessage()
 
 void frmMain::DeleteSelectedMessage()
 {
-    const QString key = GetSelectedMsgKey();
-    if (key.isEmpty()) {
+    // The list lets several be selected, as a mail program's does: the command deletes them
+    // all, after one question.
+    const QStringList keys = lvMsgs->SelectedKeys();
+    if (keys.isEmpty()) {
         MsgBox(QStringLiteral("Select a Message to Delete"), MsgBoxStyle::Exclamation);
         return;
     }
@@ -127,16 +135,19 @@ void frmMain::DeleteSelectedMessage()
         confirm = Settings::shared().ConfirmDeletes();
     } catch (const SettingsError &) {
     }
-    if (confirm
-        && MsgBox(QStringLiteral("Are You Sure You Want to Delete the Selected Message?"),
-                  MsgBoxStyle::YesNoCancel | MsgBoxStyle::Question)
-            != MsgBoxAnswer::Yes)
+    const QString question = keys.size() == 1
+        ? QStringLiteral("Are You Sure You Want to Delete the Selected Message?")
+        : QStringLiteral("Are You Sure You Want to Delete the %1 Selected Messages?").arg(keys.size());
+    if (confirm && MsgBox(question, MsgBoxStyle::YesNoCancel | MsgBoxStyle::Question) != MsgBoxAnswer::Yes)
         return;
-    try {
-        // A message the mail system could not delete stays; fMAPIDeleteMessage told why.
-        Messages::shared().Remove(key);
-    } catch (const AppError &) {
-        // The list showed a message the collection no longer holds: drawing it anew drops it.
+    for (const QString &key : keys) {
+        try {
+            // A message the mail system could not delete stays (fMAPIDeleteMessage told why);
+            // the others go all the same.
+            Messages::shared().Remove(key);
+        } catch (const AppError &) {
+            // The list showed a message the collection no longer holds: drawing it anew drops it.
+        }
     }
     ClearMessage();
     ShowPendingList();

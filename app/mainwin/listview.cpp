@@ -8,10 +8,16 @@ namespace {
 
 constexpr int KeyRole = Qt::UserRole;
 constexpr int IconRole = Qt::UserRole + 1;
+constexpr int SortRole = Qt::UserRole + 2;
 
-// The list compares texts without regard to letter case.
+// The list compares texts without regard to letter case; a column whose cells carry a text to
+// sort by (a date written the way it reads) compares that instead.
 int CompareTexts(const QTreeWidgetItem &a, const QTreeWidgetItem &b, int column)
 {
+    const QVariant left = a.data(column, SortRole);
+    const QVariant right = b.data(column, SortRole);
+    if (left.isValid() && right.isValid())
+        return QString::compare(left.toString(), right.toString(), Qt::CaseSensitive);
     return QString::compare(a.text(column), b.text(column), Qt::CaseInsensitive);
 }
 
@@ -85,10 +91,19 @@ void ListView::SetIcon(QTreeWidgetItem *item, int icon)
 {
     item->setData(0, IconRole, icon);
     item->setIcon(0, m_small ? m_small->picture(icon) : QIcon());
+    // Only the weight, so that the entry keeps the rest of the list's font.
+    const bool bold = m_boldPictures.contains(icon);
+    if (!bold && !item->data(0, Qt::FontRole).isValid())
+        return;
+    QFont weight;
+    weight.setBold(true);
+    for (int column = 0; column < columnCount(); ++column)
+        item->setData(column, Qt::FontRole, bold ? QVariant(weight) : QVariant());
 }
 
-void ListView::SetSubItem(QTreeWidgetItem *item, int index, const QString &text)
+void ListView::SetSubItem(QTreeWidgetItem *item, int index, const QString &text, const std::optional<QString> &sortText)
 {
+    item->setData(index, SortRole, sortText ? QVariant(*sortText) : QVariant());
     item->setText(index, text);
     if (m_sorted && index == m_sortKey)
         placeSorted(item);
@@ -121,6 +136,16 @@ QStringList ListView::Keys() const
     QStringList keys;
     for (int i = 0; i < topLevelItemCount(); ++i)
         keys.append(Key(topLevelItem(i)));
+    return keys;
+}
+
+QStringList ListView::SelectedKeys() const
+{
+    QStringList keys;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (topLevelItem(i)->isSelected())
+            keys.append(Key(topLevelItem(i)));
+    }
     return keys;
 }
 

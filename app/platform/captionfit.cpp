@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 
 namespace {
 
@@ -33,7 +35,41 @@ bool PushButtonCaptionFits(const QPushButton *button)
     return needed.width() <= room.width() && needed.height() <= room.height();
 }
 
+// The width in which a line edit draws its text: inside its frame, its text margins and the
+// margin the box keeps on either side.
+int LineEditTextWidth(const QLineEdit *box)
+{
+    constexpr int HorizontalMargin = 2;   // QLineEdit's own, on each side
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->contentsRect();
+    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    const QMargins margins = box->textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * HorizontalMargin;
+}
+
 } // namespace
+
+bool TextFits(const QLineEdit *box)
+{
+    // The text from the box's start and the cursor's pixel after it: the box scrolls its text
+    // only once the cursor would pass its end.
+    return box->fontMetrics().horizontalAdvance(box->displayText()) + 1 <= LineEditTextWidth(box);
+}
+
+bool FitText(QLineEdit *box, const QFont &font)
+{
+    box->setFont(font);
+    if (TextFits(box))
+        return true;
+    box->setFont(FittedFont(font, [box](const QFont &form) {
+        box->setFont(form);
+        return TextFits(box);
+    }));
+    return TextFits(box);
+}
 
 bool CaptionFits(const QWidget *control)
 {

@@ -1,6 +1,7 @@
 #include "platform/formstyle.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 
 QFont DesignFont(qreal points, bool bold)
 {
@@ -16,4 +17,16 @@ Qt::WindowFlags FixedDialogFlags(bool closeBox)
     if (closeBox)
         flags |= Qt::WindowCloseButtonHint;
     return flags;
+}
+
+void KeepTitleWhole(QBoxLayout *layout)
+{
+    const QWidget *dialog = layout->parentWidget();
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold, dialog);
+    // A title bar's picture and buttons are about as wide as the bar is high, with a margin.
+    const int furniture = 5 * (metrics.height() + 8);
+    const QMargins margins = layout->contentsMargins();
+    layout->addStrut(metrics.horizontalAdvance(dialog->windowTitle()) + furniture - margins.left() - margins.right());
 }

@@ -4,6 +4,8 @@
 #include <QLatin1String>
 #include <QWidget>
 
+class QBoxLayout;
+
 #include "platform/twips.h"
 
 // The forms were drawn in the system's dialog font at set point sizes: here that is the default
@@ -14,6 +16,11 @@ QFont DesignFont(qreal points, bool bold = false);
 // A dialog of fixed size with a title bar and no minimise or maximise box; the close box only
 // where the form has one.
 Qt::WindowFlags FixedDialogFlags(bool closeBox);
+
+// Widens the dialog that the vertical box lays out to at least the width at which a desktop's
+// title bar shows the dialog's whole title, not its two ends around an ellipsis: the title in
+// the bold form of the dialog's font, with room beside it for the window's picture and buttons.
+void KeepTitleWhole(QBoxLayout *layout);
 
 // Names a control as the form names it and places it by its designed twips.
 template <typename Control>

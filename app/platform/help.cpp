@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
@@ -106,6 +107,9 @@ void QtHelpService::show(QWidget *owner, const QUrl &page)
         QObject::connect(forward, &QAction::triggered, browser, &QTextBrowser::forward);
         QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
         QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+        // Escape puts the manual away, as it does a dialog.
+        auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), frame);
+        QObject::connect(close, &QShortcut::activated, frame, &QWidget::close);
         frame->resize(560, 520);
         m_window->frame = frame;
         m_window->browser = browser;

@@ -16,6 +16,7 @@ std::unique_ptr<MessageBoxService> &installedService()
 struct ButtonRow {
     QMessageBox::StandardButton button;
     int answer;
+    const char *caption = nullptr;  // in place of the standard button's own
 };
 
 QList<ButtonRow> buttonsOf(int style)
@@ -32,6 +33,9 @@ QList<ButtonRow> buttonsOf(int style)
         return {{B::Yes, MsgBoxAnswer::Yes}, {B::No, MsgBoxAnswer::No}};
     case MsgBoxStyle::RetryCancel:
         return {{B::Retry, MsgBoxAnswer::Retry}, {B::Cancel, MsgBoxAnswer::Cancel}};
+    case MsgBoxStyle::SendDiscardCancel:
+        return {{B::Save, MsgBoxAnswer::Send, "&Send"}, {B::Discard, MsgBoxAnswer::Discard, "&Discard"},
+                {B::Cancel, MsgBoxAnswer::Cancel}};
     default:
         return {{B::Ok, MsgBoxAnswer::Ok}};
     }
@@ -64,8 +68,11 @@ int QtMessageBoxService::msgBox(const QString &text, int style, const QString &t
 {
     QMessageBox box(iconOf(style), title, text, QMessageBox::NoButton, QApplication::activeWindow());
     const QList<ButtonRow> rows = buttonsOf(style);
-    for (const ButtonRow &row : rows)
-        box.addButton(row.button);
+    for (const ButtonRow &row : rows) {
+        QPushButton *button = box.addButton(row.button);
+        if (row.caption)
+            button->setText(QString::fromUtf8(row.caption));
+    }
     const int defaultIndex = (style & MsgBoxStyle::DefaultMask) >> 8;
     if (defaultIndex < rows.size())
         box.setDefaultButton(rows[defaultIndex].button);

@@ -15,6 +15,8 @@ enum : int {
     YesNoCancel = 3,
     YesNo = 4,
     RetryCancel = 5,
+    // The program's own, beyond the system's kinds: a slip not sent yet may be sent or dropped.
+    SendDiscardCancel = 8,
     Critical = 16,
     Question = 32,
     Exclamation = 48,
@@ -30,7 +32,7 @@ constexpr int DefaultMask = 0x300;
 
 // The button a message box was answered with.
 namespace MsgBoxAnswer {
-enum : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+enum : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7, Send = 20, Discard = 21 };
 }
 
 // The program's title, used as the caption of boxes that name no other.

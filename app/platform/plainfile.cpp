@@ -117,8 +117,8 @@ Modes ModesFor(FileAccess access, const Place &place, bool exists, const struct 
     if (exists)
         return {mode_t(old.st_mode & 0666 & ~S_IWOTH), old.st_gid};
     struct stat folder{};
-    if (::fstat(place.folder.get(), &folder) == 0 && (folder.st_mode & S_IWGRP))
-        return {0660, gid_t(-1)};  // a folder that sets its group gives the new file that group
+    if (::fstat(place.folder.get(), &folder) == 0)
+        return {mode_t(NewFileMode(folder.st_mode)), gid_t(-1)};
     return {};
 }
 
@@ -135,6 +135,11 @@ Descriptor CreateTemporary(const Place &place, QByteArray &name)
 }
 
 } // namespace
+
+unsigned NewFileMode(unsigned folderMode)
+{
+    return (folderMode & S_IWGRP) ? 0660 : 0600;
+}
 
 bool WritePlainFile(const QString &path, const QByteArray &bytes, FileAccess access, QString *error)
 {

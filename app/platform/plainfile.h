@@ -16,6 +16,11 @@ enum class FileAccess {
     AsFolder,
 };
 
+// The permissions of a new file of the program's that its folder's group may share: the
+// group's too (0660) where the folder lets its group write (its group then comes from a setgid
+// folder), the user's alone (0600) anywhere else; the umask has no say in them.
+unsigned NewFileMode(unsigned folderMode);
+
 // Writes the bytes as the file's whole new content. The folders on the way may be links;
 // the file itself must be a plain file or missing: a link, a folder or a device in its place
 // is left as it is and refused. False when nothing was written; the file is then as it was,

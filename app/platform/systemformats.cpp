@@ -37,6 +37,11 @@ QString LongTimeFormat()
     return WithoutTimeZone(DisplayLocale().timeFormat(QLocale::LongFormat));
 }
 
+QString ShortTimeFormat()
+{
+    return WithoutTimeZone(DisplayLocale().timeFormat(QLocale::ShortFormat));
+}
+
 QString ShortDateText(const QDate &date)
 {
     return DisplayLocale().toString(date, ShortDateFormat());
@@ -45,4 +50,9 @@ QString ShortDateText(const QDate &date)
 QString LongTimeText(const QTime &time)
 {
     return DisplayLocale().toString(time, LongTimeFormat());
+}
+
+QString ShortTimeText(const QTime &time)
+{
+    return DisplayLocale().toString(time, ShortTimeFormat());
 }

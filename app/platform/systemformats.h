@@ -14,6 +14,8 @@ QLocale DisplayLocale();
 // format adds) of DisplayLocale().
 QString ShortDateFormat();
 QString LongTimeFormat();
+QString ShortTimeFormat();
 
 QString ShortDateText(const QDate &date);
 QString LongTimeText(const QTime &time);
+QString ShortTimeText(const QTime &time);

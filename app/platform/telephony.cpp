@@ -1,5 +1,6 @@
 #include "platform/telephony.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <gio/gio.h>
@@ -17,22 +18,36 @@ bool IsVisualSeparator(QChar c)
     return c == u'-' || c == u'.' || c == u'(' || c == u')' || c == u' ';
 }
 
+// Digits and visual separators, with at least one digit and perhaps a leading "+".
+bool IsPhoneNumber(const QString &text)
+{
+    bool digits = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (!IsVisualSeparator(c) && !(c == u'+' && i == 0))
+            return false;
+    }
+    return digits;
+}
+
 } // namespace
 
 QString TelephoneUrl(const QString &number)
 {
-    bool digits = false;
-    for (qsizetype i = 0; i < number.size(); ++i) {
-        const QChar c = number[i];
-        if (c >= u'0' && c <= u'9')
-            digits = true;
-        else if (!IsVisualSeparator(c) && !(c == u'+' && i == 0))
-            return {};
-    }
-    if (!digits)
+    // An extension as offices write it after the number: "x12", "ext 12", "ext. 12", "#12".
+    static const QRegularExpression extension(QStringLiteral("^(.*?) *(?:x|ext\\.?|extension|#)[ .]*([0-9]+)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch withExtension = extension.match(number);
+    const QString main = withExtension.hasMatch() ? withExtension.captured(1) : number;
+    if (!IsPhoneNumber(main))
         return {};
     // What a tel: URL may hold as it stands stays readable; only the blanks need encoding.
-    return QStringLiteral("tel:") + QString::fromLatin1(QUrl::toPercentEncoding(number, "+-.()"));
+    QString url = QStringLiteral("tel:") + QString::fromLatin1(QUrl::toPercentEncoding(main, "+-.()"));
+    if (withExtension.hasMatch())
+        url += QStringLiteral(";ext=") + withExtension.captured(2);
+    return url;
 }
 
 std::optional<int> DesktopTelephony::requestMakeCall(const QString &destAddress)

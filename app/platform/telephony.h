@@ -33,7 +33,8 @@ public:
 };
 
 // The tel: URL for a number, or the empty text when it is no telephone number: digits with
-// the visual separators "-", ".", "(", ")" and blanks, and a leading "+".
+// the visual separators "-", ".", "(", ")" and blanks, and a leading "+"; then perhaps an
+// extension ("x12", "ext 12", "ext. 12", "#12"), which the URL carries as ";ext=12".
 QString TelephoneUrl(const QString &number);
 
 // Replaces the service and returns the one it replaced.

@@ -16,9 +16,17 @@
 #include <QWidget>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/paths.h"
@@ -43,19 +51,6 @@ std::unique_ptr<WindowRegistry> &installedRegistry()
 {
     static std::unique_ptr<WindowRegistry> registry = std::make_unique<LocalWindowRegistry>();
     return registry;
-}
-
-// The runtime directory must be ours and closed to everyone else, or another user could
-// stand in for a running copy or read its windows.
-bool PrivateRuntimeDirectory()
-{
-    const QString path = RuntimeDirectory();
-    if (!EnsureDirectory(path))
-        return false;
-    const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink() || info.ownerId() != getuid())
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 bool PeerIsSameUser(QLocalSocket *socket)
@@ -187,11 +182,14 @@ HandleServer *OwnServer(qint64 handle, bool textBox)
 // Registers a box or window under a handle that no live box or window of any copy holds.
 qint64 Register(QWidget *target, bool textBox)
 {
-    if (!target || !PrivateRuntimeDirectory())
+    // The folder is the user's own and closed to everyone else, or another user could stand in
+    // for a running copy or read its windows.
+    const QString folder = RuntimeDirectory();
+    if (!target || folder.isEmpty())
         return 0;
     // Listening replaces a live socket of the same name without a word: choosing a free name
     // and listening on it happen under one lock.
-    QLockFile lock(RuntimeDirectory() + QStringLiteral("/registry.lock"));
+    QLockFile lock(folder + QStringLiteral("/registry.lock"));
     if (!lock.tryLock(ConnectTimeoutMs))
         return 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -211,12 +209,39 @@ qint64 Register(QWidget *target, bool textBox)
     return 0;
 }
 
+// A registry socket that nothing listens on any more: its copy ended without closing it.
+// A live copy's socket takes the connection, or is too busy to (its backlog full).
+bool Abandoned(const QByteArray &folderPath, int folder, const char *name)
+{
+    struct stat status {};
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(status.st_mode))
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = folderPath + '/' + name;
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool refused = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
+bool IsHandleName(const QByteArray &name)
+{
+    const QByteArray digits = name.startsWith('w') ? name.mid(1) : name;
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Sends one request; the reply after the acknowledgement, or nothing when the window did not
 // take it.
 std::optional<QByteArray> Request(const QString &path, char op, const QString &text = {})
 {
     const QByteArray payload = text.toUtf8();
-    if (payload.size() > LocalWindowRegistry::MaxTextBytes)
+    if (path.isEmpty() || payload.size() > LocalWindowRegistry::MaxTextBytes)
         return std::nullopt;
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -310,12 +335,14 @@ std::optional<QByteArray> TakeSized(QByteArray &buffer, bool &tooLong)
 
 QString LocalWindowRegistry::socketPath(qint64 handle)
 {
-    return RuntimeDirectory() + QLatin1Char('/') + QString::number(handle);
+    const QString folder = RuntimeDirectory();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QString::number(handle);
 }
 
 QString LocalWindowRegistry::windowSocketPath(qint64 handle)
 {
-    return RuntimeDirectory() + QStringLiteral("/w") + QString::number(handle);
+    const QString folder = RuntimeDirectory();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/w") + QString::number(handle);
 }
 
 qint64 LocalWindowRegistry::registerTextBox(QLineEdit *box)
@@ -363,7 +390,10 @@ void LocalWindowRegistry::trackTopLevelWindows()
 QList<qint64> LocalWindowRegistry::topLevelWindows()
 {
     QList<qint64> handles;
-    const QFileInfoList entries = QDir(RuntimeDirectory()).entryInfoList({QStringLiteral("w*")}, QDir::System | QDir::Files, QDir::Time);
+    const QString folder = RuntimeDirectory();
+    if (folder.isEmpty())
+        return handles;
+    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("w*")}, QDir::System | QDir::Files, QDir::Time);
     for (const QFileInfo &entry : entries) {
         bool ok = false;
         const qint64 handle = entry.fileName().mid(1).toLongLong(&ok);
@@ -390,6 +420,36 @@ bool LocalWindowRegistry::showWindowNormal(qint64 handle)
 bool LocalWindowRegistry::setActiveWindow(qint64 handle)
 {
     return WindowRequest(handle, Op::Activate);
+}
+
+void LocalWindowRegistry::unregisterAll()
+{
+    for (const QPointer<HandleServer> &server : std::exchange(servers(), {}))
+        delete server.data();
+}
+
+void LocalWindowRegistry::removeStaleHandles()
+{
+    const QString folder = RuntimeDirectory();
+    if (folder.isEmpty())
+        return;
+    // Under the lock of registering: a socket being set up does not listen yet.
+    QLockFile lock(folder + QStringLiteral("/registry.lock"));
+    if (!lock.tryLock(ConnectTimeoutMs))
+        return;
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (DIR *listing = ::fdopendir(fd)) {
+        while (const dirent *entry = ::readdir(listing)) {
+            if (IsHandleName(entry->d_name) && Abandoned(path, fd, entry->d_name))
+                ::unlinkat(fd, entry->d_name, 0);
+        }
+        ::closedir(listing);
+    } else {
+        ::close(fd);
+    }
 }
 
 std::unique_ptr<WindowRegistry> InstallWindowRegistry(std::unique_ptr<WindowRegistry> registry)

@@ -37,6 +37,11 @@ public:
     // handle names no window.
     virtual bool showWindowNormal(qint64 handle) = 0;
     virtual bool setActiveWindow(qint64 handle) = 0;
+
+    // Ends every registration of this copy, which is ending without destroying its windows.
+    virtual void unregisterAll() = 0;
+    // Removes what copies that were killed left behind: handles that no live window answers.
+    virtual void removeStaleHandles() = 0;
 };
 
 // Local sockets in RuntimeDirectory(), reachable by the same user only.
@@ -52,6 +57,8 @@ public:
     QString windowText(qint64 handle) override;
     bool showWindowNormal(qint64 handle) override;
     bool setActiveWindow(qint64 handle) override;
+    void unregisterAll() override;
+    void removeStaleHandles() override;
 
     // The longest text a box takes from another copy, in UTF-8 bytes.
     static constexpr int MaxTextBytes = 64 * 1024;

@@ -1,9 +1,18 @@
 #include "startup/modstartup.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QThread>
 #include <QToolBar>
 
+#include <cerrno>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
@@ -23,17 +32,51 @@
 
 namespace {
 
-// The windows this module loads; they live until the program ends.
+// The windows this module loads; they live until the program ends. They are held by the entry
+// procedure, not by a static: however the program ends, no static destructor runs window code.
 struct StartupWindows {
     std::unique_ptr<frmMain> main;
     std::unique_ptr<frmSplash> splash;
     std::unique_ptr<frmStubNotifier> notifier;
 };
 
+StartupWindows *loadedWindows = nullptr;
+
 StartupWindows &windows()
 {
-    static StartupWindows w;
-    return w;
+    return *loadedWindows;
+}
+
+// Only one copy of a user's runs. A copy decides between handing its command over and running
+// while it holds this lock, and keeps it until its poke box can be reached (or until it ends,
+// as the lock goes with its holder): copies started together find the first one running
+// instead of each deciding that none runs.
+constexpr int DecisionWaitMs = 20000;
+int decisionLock = -1;
+
+void TakeDecisionLock()
+{
+    if (decisionLock >= 0)
+        return;
+    const QString folder = RuntimeDirectory();
+    if (folder.isEmpty())
+        return;
+    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/start.lock")).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const QDeadlineTimer deadline(DecisionWaitMs);
+    // A copy that cannot have the lock in that time starts as it would have without one.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && !deadline.hasExpired())
+        QThread::msleep(5);
+    decisionLock = fd;
+}
+
+void ReleaseDecisionLock()
+{
+    if (decisionLock >= 0)
+        ::close(decisionLock);
+    decisionLock = -1;
 }
 
 // The command line without the program's name, blanks removed at both ends.
@@ -89,11 +132,14 @@ QString NotifierCaption()
 
 frmMain *MainWindow()
 {
-    return windows().main.get();
+    return loadedWindows ? loadedWindows->main.get() : nullptr;
 }
 
 int Main()
 {
+    StartupWindows loaded;
+    loadedWindows = &loaded;
+    const auto forget = qScopeGuard([] { loadedWindows = nullptr; });
     InstallShutDown();
     Windows().trackTopLevelWindows();
     QString step = QStringLiteral("Trim Command Line");
@@ -106,8 +152,10 @@ int Main()
         step = QStringLiteral("Parse Command Line ") + commandLine;
         const int digit = CommandDigit(commandLine);
         step = QStringLiteral("Poke Message");
+        TakeDecisionLock();
         if (PokeRunningCopy(commandLine))
             return 0;
+        Windows().removeStaleHandles();
         if (digit == 7) {
             step = QStringLiteral("Search for Notifier ");
             const qint64 notifier = FindTopWindow(NotifierCaption());
@@ -117,6 +165,7 @@ int Main()
                     return 0;
                 step = QStringLiteral("Show Notifier");
                 ShowStubNotifier();
+                ReleaseDecisionLock();
                 return Run();
             }
             step = QStringLiteral("Show Notifier Window");
@@ -130,8 +179,9 @@ int Main()
         ShowSplash();
         StartMainWindow();
         if (!ShutDownUnderWay())
-            MainWindow()->QueueMailCommand(commandLine);
+            MainWindow()->RunHeldMailCommands(commandLine);
     } catch (const std::exception &error) {
+        ReleaseDecisionLock();
         const QString description = dynamic_cast<const AppError *>(&error)
             ? static_cast<const AppError &>(error).description()
             : QString::fromLocal8Bit(error.what());
@@ -145,13 +195,17 @@ int Main()
 
 void StartNormally()
 {
+    TakeDecisionLock();
     if (PokeRunningCopy(QStringLiteral("0"))) {
         RestoreNormalPointer();
         ShutDown();
         return;
     }
+    Windows().removeStaleHandles();
     ShowSplash();
     StartMainWindow();
+    if (!ShutDownUnderWay())
+        MainWindow()->RunHeldMailCommands();
 }
 
 bool PokeRunningCopy(const QString &command)
@@ -182,6 +236,9 @@ void StartMainWindow()
 
     windows().main = std::make_unique<frmMain>();
     frmMain *main = windows().main.get();
+    // Other copies can reach this one now; what they hand over waits for the start-up's end.
+    main->HoldMailCommands();
+    ReleaseDecisionLock();
     main->show();
     ShowHourglass();
     main->LoadRecipientList();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include "platform/desktopnotify.h"
 #include "platform/messagebox.h"
 #include "platform/sound.h"
+#include "platform/traywatch.h"
 #include "settings/settings.h"
 #include "startup/frmnotify.h"
 
@@ -39,15 +41,37 @@ QString SoundFile()
     }
 }
 
+// The program's icon with a red mark at its lower right corner, for unread messages.
+QIcon UnreadIcon(const QIcon &icon)
+{
+    QIcon marked;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap picture = icon.pixmap(QSize(size, size));
+        if (picture.isNull())
+            continue;
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal diameter = size * 0.42;
+        painter.setPen(QPen(Qt::white, qMax(1.0, size / 16.0)));
+        painter.setBrush(QColor(0xd0, 0x10, 0x10));
+        painter.drawEllipse(QRectF(size - diameter - 0.5, size - diameter - 0.5, diameter, diameter));
+        painter.end();
+        marked.addPixmap(picture);
+    }
+    return marked;
+}
+
 } // namespace
 
-Notifications::Notifications(QWidget *mainWindow, std::function<bool()> checkInbox)
+Notifications::Notifications(QWidget *mainWindow, std::function<void()> checkInbox, std::function<void()> watchChanged)
     : QObject(mainWindow)
     , m_main(mainWindow)
     , m_checkInbox(std::move(checkInbox))
     , m_desktop(std::make_unique<DesktopNotifier>())
-    , m_watcher(std::make_unique<InboxWatcher>([this] { InboxChanged(); }))
+    , m_trayWatch(std::make_unique<TrayWatch>())
+    , m_watcher(std::make_unique<InboxWatcher>([this] { InboxChanged(); }, std::move(watchChanged)))
 {
+    connect(m_trayWatch.get(), &TrayWatch::Appeared, this, &Notifications::ApplyTraySwitch);
     connect(m_desktop.get(), &DesktopNotifier::clicked, this, &Notifications::GoToRingwell);
     m_afterModal.setSingleShot(true);
     m_afterModal.setInterval(ModalRecheckMs);
@@ -94,8 +118,14 @@ void Notifications::ShowPopup(const QString &text)
         connect(m_popup, &QDialog::rejected, m_desktop.get(), &DesktopNotifier::withdraw);
     }
     m_popup->Label1->setText(text);
+    const bool appears = !m_popup->isVisible();
     m_popup->show();
     m_popup->raise();
+    // Coming up over the program the user works in, it takes the keys, so that Enter and
+    // Escape answer it and do not go on into the slip; over another program's window it
+    // leaves the focus where it is.
+    if (appears && QApplication::activeWindow())
+        m_popup->activateWindow();
 }
 
 void Notifications::ShowMainWindow()
@@ -138,12 +168,8 @@ void Notifications::PollTick()
 void Notifications::CheckInbox()
 {
     m_checking = true;
-    const bool fetched = m_checkInbox();
+    m_checkInbox();
     m_checking = false;
-    // A watch that stopped (a connection that dropped) is set up again once the mail system
-    // answers.
-    if (fetched && !m_watcher->Watching() && !m_watcher->Unwatchable() && SwitchOn(&Settings::WatchInbox))
-        m_watcher->Watch();
     RunWaiting();
 }
 
@@ -180,13 +206,24 @@ void Notifications::RunWaiting()
 
 void Notifications::ApplySwitches()
 {
-    const bool tray = SwitchOn(&Settings::TrayIcon) && QSystemTrayIcon::isSystemTrayAvailable();
+    ApplyTraySwitch();
+    if (SwitchOn(&Settings::WatchInbox))
+        m_watcher->Watch();
+    else
+        m_watcher->Stop();
+}
+
+void Notifications::ApplyTraySwitch()
+{
+    // The desktop is asked first: the toolkit, once asked, would keep its answer.
+    const bool tray = SwitchOn(&Settings::TrayIcon) && m_trayWatch->Available();
     if (tray && !m_tray) {
         m_trayMenu = std::make_unique<QMenu>();
         m_trayMenu->addAction(QStringLiteral("&Go To Ringwell"), this, &Notifications::GoToRingwell);
         m_tray = std::make_unique<QSystemTrayIcon>(m_main ? m_main->windowIcon() : QIcon());
         m_tray->setObjectName(QStringLiteral("trayRingwell"));
         m_tray->setContextMenu(m_trayMenu.get());
+        m_trayMarked = false;
         int total = 0;
         int unread = 0;
         CountInboxMessages(total, unread);
@@ -200,14 +237,16 @@ void Notifications::ApplySwitches()
         m_tray.reset();
         m_trayMenu.reset();
     }
-    if (SwitchOn(&Settings::WatchInbox))
-        m_watcher->Watch();
-    else
-        m_watcher->Stop();
 }
 
 void Notifications::ShowCounts(int total, int unread)
 {
-    if (m_tray)
-        m_tray->setToolTip(AppTitle() + QLatin1Char('\n') + QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread));
+    if (!m_tray)
+        return;
+    m_tray->setToolTip(AppTitle() + QLatin1Char('\n') + QStringLiteral("%1 Pending Messages, %2 Unread").arg(total).arg(unread));
+    const bool marked = unread > 0;
+    if (marked != m_trayMarked && m_main) {
+        m_trayMarked = marked;
+        m_tray->setIcon(marked ? UnreadIcon(m_main->windowIcon()) : m_main->windowIcon());
+    }
 }

@@ -4,15 +4,18 @@
 #include <QEvent>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QWidget>
 
 #include <csignal>
+#include <cstdio>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "mail/modmail.h"
 #include "platform/pointer.h"
+#include "platform/windowregistry.h"
 
 namespace {
 
@@ -21,6 +24,7 @@ struct ShutDownState {
     // Windows in the order they first showed.
     QList<QPointer<QWidget>> loaded;
     int signalPipe[2] = {-1, -1};
+    QtMessageHandler previousHandler = nullptr;
 };
 
 ShutDownState &state()
@@ -67,6 +71,7 @@ void ShutDownOnSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void UnloadWindows()
@@ -80,6 +85,31 @@ void UnloadWindows()
         if (*it && (*it)->isVisible())
             (*it)->close();
     }
+}
+
+// What Qt's platform plugins say when the display server has gone away, just before they call
+// exit() themselves.
+bool DisplayLost(QtMsgType type, const QString &message)
+{
+    return type == QtWarningMsg
+        && (message.startsWith(QLatin1String("The X11 connection broke"))
+            || message.startsWith(QLatin1String("The Wayland connection broke")));
+}
+
+// The end of the desktop session takes the display away under the program. Qt tells it in a
+// warning on the user-interface thread and then calls exit() from inside its event handling,
+// which would run static destructors while the application and its threads still live. The
+// warning is the last moment at which ShutDown can run; then the copy ends at once.
+void OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    state().previousHandler(type, context, message);
+    if (!DisplayLost(type, message) || !qApp || QThread::currentThread() != qApp->thread() || state().underWay)
+        return;
+    ShutDown();
+    // The windows stay on the stack left behind: none may stay reachable by another copy.
+    Windows().unregisterAll();
+    std::fflush(nullptr);
+    ::_exit(0);
 }
 
 } // namespace
@@ -113,5 +143,6 @@ void InstallShutDown()
     order->setParent(qApp);
     qApp->installEventFilter(order);
     ShutDownOnSignals();
+    state().previousHandler = qInstallMessageHandler(OnMessage);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &ShutDown);
 }

@@ -6,6 +6,7 @@
 void ShutDown();
 bool ShutDownUnderWay();
 
-// Makes ShutDown the end of every run from here on: SIGTERM, SIGINT and the end of the event
-// loop (the desktop session ending) go through it, and it learns the order windows load in.
+// Makes ShutDown the end of every run from here on: SIGTERM, SIGINT, SIGHUP, the display going
+// away and the end of the event loop (the desktop session ending) go through it, and it learns
+// the order windows load in.
 void InstallShutDown();

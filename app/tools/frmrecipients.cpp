@@ -1,5 +1,6 @@
 #include "tools/frmrecipients.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 
 #include "platform/formstyle.h"
 #include "platform/messagebox.h"
+#include "platform/paths.h"
 #include "platform/twips.h"
 #include "settings/settings.h"
 #include "text/modtext.h"
@@ -136,8 +138,13 @@ void frmRecipients::cmdDirectoryClick()
         Settings &settings = Settings::shared();
         const QString oldPath = settings.RecipsFile();
         progress = QStringLiteral("Old Dir = ") + oldPath + QStringLiteral("; x = ") + QString::number(oldPath.size());
-        // The directory of the file, whatever the file is called.
-        const QString oldDirectory = QFileInfo(oldPath).path();
+        // The directory of the file, whatever the file is called; the data folder, where the
+        // list lives at first, when that directory is not there.
+        QString oldDirectory = QFileInfo(oldPath).path();
+        if (!QFileInfo(oldDirectory).isDir()) {
+            oldDirectory = QDir::cleanPath(settings.ExePath());
+            EnsureDirectory(oldDirectory);
+        }
         const QString prompt = QStringLiteral("Select the directory for the recipient pick list data file (RECIPS.LST).");
         progress = QStringLiteral("Err in GetDirectory; Msg = ") + prompt + QStringLiteral("; OldDir = ") + oldDirectory;
         QString chosen = ChooseDirectory(QStringLiteral("Choose Directory"), prompt, oldDirectory, this);

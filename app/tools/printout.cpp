@@ -1,5 +1,6 @@
 #include "tools/printout.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPrinter>
@@ -7,6 +8,7 @@
 #include <QScreen>
 #include <QTextLayout>
 
+#include "platform/desktopfiles.h"
 #include "platform/messagebox.h"
 #include "platform/printer.h"
 
@@ -18,6 +20,21 @@ constexpr double DotsPerInch = 300;
 
 const QString PrintFont = QStringLiteral("Arial");
 constexpr int ThickRule = 5, ThinRule = 2;
+
+// A printout into a file says where it went, the whole path (the print dialog's label shows a
+// long one cut short), and offers to open it. Enter only acknowledges: starting another
+// application is for the user to choose.
+void OfferPrintedFile(const QString &file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (MsgBox(QStringLiteral("The printout was written to the file\r\n\r\n") + path + QStringLiteral("\r\n\r\nOpen it now?"),
+               MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, AppTitle())
+        != MsgBoxAnswer::Yes)
+        return;
+    if (!OpenWithDesktop(path, "application/pdf"))
+        MsgBox(QStringLiteral("The desktop has no application that could open ") + path + QStringLiteral("."),
+               MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, AppTitle());
+}
 
 } // namespace
 
@@ -130,12 +147,17 @@ void Printout::NewPage()
 bool Printout::EndDoc()
 {
     // A step that fails is passed over, but a printout that never reached the printer is told.
+    const bool printed = m_begun;
     const bool ended = m_begun ? m_painter.end() : !m_failed;
     m_begun = false;
-    if (!ended)
+    if (!ended) {
         MsgBox(QStringLiteral("Unable to print on ") + DeviceName(m_printer) + QStringLiteral("."),
                MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, AppTitle());
-    return ended;
+        return false;
+    }
+    if (printed && m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
+        OfferPrintedFile(m_printer.outputFileName());
+    return true;
 }
 
 double Printout::CurrentX() const

@@ -34,7 +34,8 @@ public:
     void Rule(double length, int width);
     void NewPage();
     // Sends the document to the printer. A printer that could not be opened or did not take it
-    // is reported, and false returned.
+    // is reported, and false returned; a document written into a file is told, with the offer
+    // to open it.
     bool EndDoc();
 
     // In twips: the print position from the left margin, and the printable width.

@@ -96,7 +96,9 @@ void PrintPendingMessages()
     Printout out(Printers().currentPrinter());
     int onPage = 1;
     for (size_t i = 0; i < messages.size(); ++i) {
-        const PendingFields fields = ReadPendingFields(messages[i]->NoteText());
+        // Printing the list for someone is no reading of it: what was unread stays unread, here
+        // and in the mail store, and the next fetch finds no unread messages it takes for new.
+        const PendingFields fields = ReadPendingFields(messages[i]->PeekNoteText());
         if (onPage > MessagesPerPage) {
             out.NewPage();
             out.EndLine();

@@ -16,6 +16,6 @@ struct PendingFields {
 PendingFields ReadPendingFields(const QString &noteText);
 
 // Print Pending Messages: every message of Messages in the collection's order, eight to a
-// page, under the header of the first one's recipient; reading each note text marks the
-// message read. With no message nothing is printed.
+// page, under the header of the first one's recipient; every message keeps its read state.
+// With no message nothing is printed.
 void PrintPendingMessages();

@@ -44,12 +44,19 @@ void FillLog(const QString &path, int count, const QString &to)
         qFatal("could not make the log");
     Database db = DBEngine::Workspaces(0).OpenDatabase(path);
     Recordset log = db.OpenRecordset(QStringLiteral("Messages"));
+    // Each record's names beside it, as the program writes them.
+    Recordset recipients = db.OpenRecordset(QStringLiteral("Recipients"));
     const QDateTime start(QDate(1996, 1, 1), QTime(8, 0), Qt::UTC);
     db.BeginTrans();
     for (int i = 0; i < count; ++i) {
+        const QString recordTo = to.isEmpty() ? QStringLiteral("Recipient %1").arg(i % 50) : to;
+        recipients.AddNew();
+        recipients.SetValue(QStringLiteral("LogID"), i + 1);
+        recipients.SetValue(QStringLiteral("Name"), recordTo);
+        recipients.Update();
         log.AddNew();
         log.SetValue(QStringLiteral("DateSent"), start.addSecs(qint64(i * 7919 % count) * 600));
-        log.SetValue(QStringLiteral("To"), to.isEmpty() ? QStringLiteral("Recipient %1").arg(i % 50) : to);
+        log.SetValue(QStringLiteral("To"), recordTo);
         log.SetValue(QStringLiteral("Caller"), QStringLiteral("Caller %1").arg(i));
         log.SetValue(QStringLiteral("Phone"), QStringLiteral("555-%1").arg(i));
         log.SetValue(QStringLiteral("Note"), QStringLiteral("Please call back about the order."));

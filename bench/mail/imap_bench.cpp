@@ -263,7 +263,7 @@ void BM_FirstListing(benchmark::State &state)
     Paired(
         state,
         [&] {
-            ImapBackend backend(AccountOf(Reader), Reader.password);
+            ImapBackend backend(AccountOf(Reader), SecretBytes::FromText(Reader.password));
             return Timed([&] {
                 if (backend.fetch(QString::fromUtf16(PhoneMessageClass)).size() != PhoneCount)
                     state.SkipWithError("the listing is not complete");
@@ -279,7 +279,7 @@ void BM_FirstListing(benchmark::State &state)
 // A repeated listing needs from the server which messages there are, and their flags.
 void BM_RepeatedListing(benchmark::State &state)
 {
-    ImapBackend backend(AccountOf(Reader), Reader.password);
+    ImapBackend backend(AccountOf(Reader), SecretBytes::FromText(Reader.password));
     backend.fetch(QString::fromUtf16(PhoneMessageClass));
     RawConnection raw;
     raw.connectImap(Reader);
@@ -306,7 +306,7 @@ OutgoingMessage Outgoing(int i)
 
 void BM_Send200(benchmark::State &state)
 {
-    ImapBackend backend(AccountOf(Sender), Sender.password);
+    ImapBackend backend(AccountOf(Sender), SecretBytes::FromText(Sender.password));
     RawConnection raw;
     raw.connectSmtp(Sender);
     QList<QByteArray> messages;
@@ -366,7 +366,7 @@ int main(int argc, char **argv)
         return 1;
     // Dovecot indexes the folder once, before anything is timed.
     {
-        ImapBackend warm(AccountOf(Reader), Reader.password);
+        ImapBackend warm(AccountOf(Reader), SecretBytes::FromText(Reader.password));
         warm.fetch(QString::fromUtf16(PhoneMessageClass));
     }
     ::benchmark::Initialize(&argc, argv);

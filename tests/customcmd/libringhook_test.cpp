@@ -1,11 +1,14 @@
 // The library as a mail client loads it: dlopen, COMMAND with a parameter block, and the
 // program it starts (a recording stand-in).
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -179,6 +182,56 @@ TEST_F(Library, AProgramThatIsNoProgramIsReported)
     EXPECT_EQ(call(block(1, "ABC", path.constData())), NotExecuted) << "executable, but no program";
     EXPECT_EQ(call(block(1, "ABC", QFile::encodeName(recording.folder()).constData())), NotExecuted)
         << "a folder";
+}
+
+struct Children {
+    int running = 0;
+    int zombies = 0;   // ended, and never waited for
+};
+
+// The processes whose parent is this one, from their /proc entries.
+Children ChildrenOfThisProcess()
+{
+    Children children;
+    const QString self = QString::number(getpid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state parent ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[1] != self.toLatin1())
+            continue;
+        if (fields[0] == "Z")
+            ++children.zombies;
+        else
+            ++children.running;
+    }
+    return children;
+}
+
+// A mail filter that loads the library calls it once a delivery, for as long as it runs.
+TEST_F(Library, AHostThatCallsItManyTimesGathersNoZombies)
+{
+    constexpr int Deliveries = 25;
+    for (int i = 0; i < Deliveries; ++i) {
+        Recording recording;
+        const std::string identifier = "MSG" + std::to_string(i);
+        EXPECT_EQ(call(block(7, identifier.c_str())), "");
+        const auto arguments = recording.arguments();
+        ASSERT_TRUE(arguments) << "delivery " << i << ": nothing started";
+        EXPECT_EQ(arguments->at(1), "7" + identifier);
+    }
+    // Each started program ends once it has written its arguments.
+    const QDeadlineTimer deadline(20000);
+    Children children = ChildrenOfThisProcess();
+    while (children.running > 0 && !deadline.hasExpired()) {
+        QThread::msleep(20);
+        children = ChildrenOfThisProcess();
+    }
+    EXPECT_EQ(children.running, 0);
+    EXPECT_EQ(children.zombies, 0);
 }
 
 TEST_F(Library, ExitProcedureReturnsOne)

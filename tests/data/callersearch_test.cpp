@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 #include "callerfixture.h"
 #include "data/jet/jeterror.h"
 #include "scriptedmessagebox.h"
@@ -20,8 +22,6 @@ constexpr int YesNoQuestion = MsgBoxStyle::YesNo | MsgBoxStyle::Question;
 constexpr int RetryCancelExclamation = MsgBoxStyle::RetryCancel | MsgBoxStyle::Exclamation;
 const QString Title = QStringLiteral("MAPI Ringwell");
 const QString NotFound = QStringLiteral("The Caller Database Could Not Be Found.  Should A New Database Be Created?");
-const QString TooSmall = QStringLiteral(
-    "The field is too small to accept the amount of data you attempted to add. Try inserting or pasting less data.");
 
 QString Quoted(const QString &path)
 {
@@ -155,12 +155,14 @@ TEST_F(CallerSearchTest, SaveAddsANewCallerOrUpdatesAKnownOne)
         {"an empty caller box saves nothing", QString(), QStringLiteral("Acme"), QStringLiteral("1"), {}, {}, john},
         {"a blank caller box saves nothing", QStringLiteral("    "), QStringLiteral("Acme"), QStringLiteral("1"), {}, {},
          john},
-        {"an 80-character company of a new caller is not added", QStringLiteral("Dana Ruiz"), eighty,
-         QStringLiteral("1"), {{QStringLiteral("Error Adding Caller to Database.\r\n") + TooSmall, 0, Title}}, {}, john},
-        {"an 80-character company of a known caller changes nothing", QStringLiteral("john smith"), eighty,
-         QStringLiteral("1"), {{QStringLiteral("Error Saving Changes to Caller.\r\n") + TooSmall, 0, Title}}, {}, john},
-        {"a name longer than 50 characters is not added", QString(51, QLatin1Char('n')), QStringLiteral("Acme"),
-         QStringLiteral("1"), {{QStringLiteral("Error Adding Caller to Database.\r\n") + TooSmall, 0, Title}}, {}, john},
+        // Each value is kept as far as its field holds it.
+        {"an 80-character company of a new caller is added cut to 75", QStringLiteral("Dana Ruiz"), eighty,
+         QStringLiteral("1"), {}, {{QStringLiteral("Dana Ruiz"), eighty.left(75), QStringLiteral("1")}}, john},
+        {"an 80-character company of a known caller is stored cut to 75", QStringLiteral("john smith"), eighty,
+         QString(31, QLatin1Char('5')), {}, {}, {QStringLiteral("John Smith"), eighty.left(75), QString(30, QLatin1Char('5'))}},
+        {"a name longer than 50 characters is added cut to 50, without the blank the cut leaves at its end",
+         QString(49, QLatin1Char('n')) + QStringLiteral(" Jr"), QStringLiteral("Acme"), QStringLiteral("1"), {},
+         {{QString(49, QLatin1Char('n')), QStringLiteral("Acme"), QStringLiteral("1")}}, john},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.shows);
@@ -317,6 +319,8 @@ TEST(CallerFileOpening, AFileThatCannotBeUsedSwitchesCallerSearchOff)
     ASSERT_TRUE(CreateLogDatabase(otherDatabase));
     const QString readOnly = folder.file(QStringLiteral("readonly.mdb"));
     ASSERT_TRUE(MakeCallerFile(readOnly, Office()));
+    const QString pipe = folder.file(QStringLiteral("pipe.mdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
 
     const QString opening = QStringLiteral("Err Opening Caller Database.\r\n");
@@ -331,6 +335,9 @@ TEST(CallerFileOpening, AFileThatCannotBeUsedSwitchesCallerSearchOff)
         {"a file that is there opens", good, {}, {}, true},
         {"a file that is not a database", garbage, {},
          {{opening + QStringLiteral("Unrecognized database format %1.").arg(Quoted(garbage)), 0, Title}}, false},
+        {"a pipe", pipe, {},
+         {{opening + QStringLiteral("Couldn't use %1; it is not a plain file (a folder, a pipe or a device).").arg(Quoted(pipe)), 0, Title}},
+         false},
         {"a database without callers", otherDatabase, {},
          {{opening + QStringLiteral("The database engine cannot find the input table or query 'Caller'. Make sure it "
                                     "exists and that its name is spelled correctly."),

@@ -26,6 +26,8 @@
 #include "data/frmdataoptions.h"
 #include "data/jet/dbengine.h"
 #include "data/modapp.h"
+#include "data/moddatalog.h"
+#include "layoutcheck.h"
 #include "platform/twips.h"
 #include "scriptedmessagebox.h"
 #include "settings/programdir.h"
@@ -229,6 +231,44 @@ TEST(DataOptions, NothingIsClippedOrOverlapsAt96Dpi)
         EXPECT_TRUE(dialog->TabStrip1->geometry().contains(page0));
         EXPECT_GT(page0.top(), dialog->TabStrip1->geometry().top() + dialog->TabStrip1->tabBar()->height());
     }
+}
+
+// CTest runs this at 96 and at 144 DPI.
+TEST(DataOptionsLayout, EachPageShowsEveryLineAndNoControlCoversAnother)
+{
+    SCOPED_TRACE(QStringLiteral("%1 dpi").arg(LogicalDpiX()).toStdString());
+    auto dialog = Open();
+    dialog->txtDirectory->setText(QStringLiteral("/srv/office/rgwell.mdb"));
+    dialog->txtLogFile->setText(QStringLiteral("/srv/office/msglog.mdb"));
+    // A label reaches a pixel into the control below it, as designed; the lines of the wrapped
+    // ones must end above it.
+    const struct {
+        QLabel *label;
+        QWidget *below;
+        bool wrapped;
+    } labels[2][2] = {
+        {{dialog->lblPrompt, dialog->chDataEnabled, true}, {dialog->lblDirectory, dialog->txtDirectory, false}},
+        {{dialog->Label1[0], dialog->chkMessageLogEnabled, true}, {dialog->Label3, dialog->txtLogFile, false}},
+    };
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page == 0 ? "caller search" : "message logging");
+        dialog->TabStrip1->setCurrentIndex(page);
+        QApplication::processEvents();
+        QList<WidgetPair> designed;
+        for (const auto &row : labels[page]) {
+            designed << WidgetPair(row.label, row.below);
+            if (row.wrapped) {
+                EXPECT_LE(row.label->heightForWidth(row.label->width()), row.label->height()) << "every line shows";
+                EXPECT_LE(row.label->y() + row.label->heightForWidth(row.label->width()), row.below->y())
+                    << row.label->objectName().toStdString() << " runs into " << row.below->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(LayoutFaults(dialog->picTabFrames[page], designed).join(QLatin1Char('\n')), QString());
+    }
+    EXPECT_EQ(LayoutFaults(dialog.get(), {WidgetPair(dialog->TabStrip1, dialog->picTabFrames[0]),
+                                          WidgetPair(dialog->TabStrip1, dialog->picTabFrames[1])})
+                  .join(QLatin1Char('\n')),
+              QString());
 }
 
 TEST(DataOptions, ShowsTheStoredSettingsNearTheMainWindow)
@@ -533,11 +573,6 @@ TEST(DataOptionsOk, StoresTheLoggingPageFirstAndThenTheCallerPage)
          .logFiles = {"msglog.mdb"},
          .edit = [](frmDataOptions &d, const DataFolder &f) { SetLog(d, false, f.file(QStringLiteral("other/msglog.mdb"))); },
          .end = {true, "rgwell.mdb", false, "msglog.mdb"}},
-        {.shows = "caller search checked with an empty path box is switched off and the path emptied",
-         .start = {true, "rgwell.mdb", false, ""},
-         .callerFiles = {"rgwell.mdb"},
-         .edit = [](frmDataOptions &d, const DataFolder &) { SetCaller(d, true, QString()); },
-         .end = {false, "", false, ""}},
         {.shows = "the same files written another way count as unchanged: nothing stored, closed or opened",
          .start = {true, "rgwell.mdb", true, "msglog.mdb"},
          .callerFiles = {"rgwell.mdb"},
@@ -724,6 +759,95 @@ TEST(DataOptionsOk, AnEngineThatCannotWorkSwitchesOffWhatNeedsIt)
         RunOk(row);
         DBEngine::SetDriverName(QStringLiteral("QSQLITE"));
     }
+}
+
+TEST(DataOptions, BrowseOpensAtThePathBoxsFolderOrElseTheDataFolder)
+{
+    DataFolder folder;
+    const QString office = folder.file(QStringLiteral("office"));
+    QDir().mkpath(office);
+    const QString dataFolder = QDir::cleanPath(ProgramDir());
+    ASSERT_NE(dataFolder, QDir::currentPath());
+    struct Row {
+        const char *what;
+        QString box;
+        QString opens;
+    };
+    const Row rows[] = {
+        {"an empty box", QString(), dataFolder},
+        {"a file in a folder that has gone", folder.file(QStringLiteral("gone/msglog.mdb")), dataFolder},
+        {"a file of a folder that is there", office + QStringLiteral("/rgwell.mdb"), office},
+        {"a folder", office, office},
+    };
+    auto dialog = Open();
+    for (const Row &row : rows) {
+        for (QPushButton *frmDataOptions::*button : {&frmDataOptions::cmdBrowse, &frmDataOptions::cmdBrowseLog}) {
+            SCOPED_TRACE(row.what);
+            QDir(dataFolder).removeRecursively();
+            const bool callerPage = button == &frmDataOptions::cmdBrowse;
+            dialog->TabStrip1->setCurrentIndex(callerPage ? 0 : 1);
+            (callerPage ? dialog->txtDirectory : dialog->txtLogFile)->setText(row.box);
+            QString opened;
+            WhenShown<QFileDialog>([&](QFileDialog *box) {
+                opened = box->directory().absolutePath();
+                box->reject();
+            });
+            QTest::mouseClick((*dialog).*button, Qt::LeftButton);
+            EXPECT_EQ(opened, row.opens);
+        }
+    }
+}
+
+TEST(DataOptions, AFeatureTickedWithoutAFileIsOfferedTheDefaultOneInTheDataFolder)
+{
+    struct Row {
+        const char *shows;
+        int page;
+        QCheckBox *frmDataOptions::*box;
+        QLineEdit *frmDataOptions::*path;
+        bool emptiedAgain;   // the user empties the path box after ticking
+        QString file, question;
+    };
+    const Row rows[] = {
+        {"caller search", 0, &frmDataOptions::chDataEnabled, &frmDataOptions::txtDirectory, false,
+         QStringLiteral("rgwell.mdb"), CallerNotFound},
+        {"message logging", 1, &frmDataOptions::chkMessageLogEnabled, &frmDataOptions::txtLogFile, false,
+         QStringLiteral("msglog.mdb"), LogNotFound},
+        {"caller search, its box emptied again", 0, &frmDataOptions::chDataEnabled, &frmDataOptions::txtDirectory,
+         true, QStringLiteral("rgwell.mdb"), CallerNotFound},
+        {"message logging, its box emptied again", 1, &frmDataOptions::chkMessageLogEnabled,
+         &frmDataOptions::txtLogFile, true, QStringLiteral("msglog.mdb"), LogNotFound},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.shows);
+        // A first start: neither file named, the data folder not made yet.
+        CloseCallerDatabase();
+        CloseLogDatabase();
+        QDir(ProgramDir()).removeRecursively();
+        SetSettings(false, QString(), false, QString());
+        const QString offered = ProgramDir() + row.file;
+        auto dialog = Open();
+        dialog->TabStrip1->setCurrentIndex(row.page);
+        QCheckBox *box = (*dialog).*row.box;
+        QLineEdit *path = (*dialog).*row.path;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        ASSERT_TRUE(box->isChecked());
+        EXPECT_EQ(path->text(), offered);
+        if (row.emptiedAgain)
+            path->clear();
+        ScriptedBoxesScope boxes;
+        boxes.boxes().answers = {MsgBoxAnswer::Yes};
+        QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+        EXPECT_EQ(boxes.boxes().asked, Asked(row.question, YesNoQuestion, AccessTitle));
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(path->text(), offered);
+        EXPECT_TRUE(QFile::exists(offered));
+        const DataSettings stored = Stored();
+        EXPECT_EQ(row.page == 0 ? stored.callerOn : stored.logOn, true);
+        EXPECT_EQ(row.page == 0 ? stored.callerPath : stored.logPath, offered);
+    }
+    CloseCallerDatabase();
+    CloseLogDatabase();
 }
 
 TEST(DataOptions, CancelChangesNothing)

@@ -4,6 +4,9 @@
 // with hold, keeps the file open until its standard input ends; with write, holds a write
 // transaction (the engine's exclusive lock) for that many milliseconds, saying "writing" when
 // it has the lock and "written" when it is done.
+//   jetopen_helper <path> make-log|make-caller
+// makes a log or a caller file at the path as the program does, and prints "made", or each box
+// shown ("box <text>") and "not made".
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,6 +18,39 @@
 
 #include "data/jet/dbengine.h"
 #include "data/jet/jeterror.h"
+#include "data/moddata.h"
+#include "platform/messagebox.h"
+#include "settings/settings.h"
+
+namespace {
+
+// No one answers here: each box is written out and gets its default button.
+class PrintedBoxes : public MessageBoxService
+{
+public:
+    int msgBox(const QString &text, int, const QString &) override
+    {
+        std::cout << "box " << text.toStdString() << std::endl;
+        return MsgBoxAnswer::Ok;
+    }
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &) override { return std::nullopt; }
+};
+
+int Make(const QString &path, const QString &what)
+{
+    InstallMessageBoxService(std::make_unique<PrintedBoxes>());
+    bool made = false;
+    if (what == QLatin1String("make-log")) {
+        made = CreateLogDatabase(path);
+    } else {
+        Settings::shared().SetCallerMDB(path);
+        made = CreateCallerDatabase();
+    }
+    std::cout << (made ? "made" : "not made") << std::endl;
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -22,6 +58,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
+    if (args[2].startsWith(QLatin1String("make-")))
+        return Make(args[1], args[2]);
     const QStringList actions = args.mid(3);
     try {
         Database db = DBEngine::Workspaces(0).OpenDatabase(args[1], args[2] == QLatin1String("exclusive") ? dbOpenExclusive : 0);

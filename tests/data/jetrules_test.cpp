@@ -2,9 +2,14 @@
 // order and uniqueness, numbering, date-times, and exclusive and shared opening.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 
 #include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "data/jet/dbengine.h"
 #include "data/jet/jeterror.h"
@@ -230,6 +235,73 @@ TEST(CallerFileOpen, IsRefusedHereWhileAnotherProgramHoldsIt)
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(10000));
     EXPECT_TRUE(DBEngine::Workspaces(0).OpenDatabase(path, dbOpenExclusive).isOpen());
+}
+
+// An index of two fields orders the records by both, and a seek with one key value lands on
+// the first record of that order, as a walk from it goes on in that order.
+TEST(TwoFieldIndex, SeeksAndWalksInTheOrderOfBothFields)
+{
+    DataFolder folder;
+    const QString path = folder.file(QStringLiteral("calls.mdb"));
+    Database db = DBEngine::Workspaces(0).CreateDatabase(path, QLatin1String(dbLangGeneral));
+    TableDef table = db.CreateTableDef(QStringLiteral("Calls"));
+    table.Fields.Append(table.CreateField(Name, JetType::Text, 50));
+    table.Fields.Append(table.CreateField(QStringLiteral("Number"), JetType::Long));
+    Index both = table.CreateIndex(QStringLiteral("NameNumber"));
+    both.Fields.Append(both.CreateField(Name));
+    both.Fields.Append(both.CreateField(QStringLiteral("Number")));
+    table.Indexes.Append(both);
+    db.TableDefs().Append(table);
+    db.Close();
+
+    db = DBEngine::Workspaces(0).OpenDatabase(path);
+    Recordset calls = db.OpenRecordset(QStringLiteral("Calls"));
+    // Added so that the order of the records in the file is not the index's.
+    const std::pair<const char *, QVariant> added[] = {
+        {"Smith", 30}, {"smith", 10}, {"Smith", QVariant()}, {"Jones", 50}, {"Smith", 20}, {"Zeta", 5},
+    };
+    for (const auto &[name, number] : added) {
+        calls.AddNew();
+        calls.SetValue(Name, QLatin1String(name));
+        calls.SetValue(QStringLiteral("Number"), number);
+        calls.Update();
+    }
+    calls.SetIndex(QStringLiteral("NameNumber"));
+    const auto at = [&] {
+        const QVariant number = calls.Value(QStringLiteral("Number"));
+        return calls.Value(Name).toString() + QLatin1Char(' ') + (number.isNull() ? QStringLiteral("-") : number.toString());
+    };
+    const auto walk = [&] {
+        QStringList rest;
+        for (calls.MoveNext(); !calls.Eof(); calls.MoveNext())
+            rest << at();
+        return rest;
+    };
+
+    struct Case {
+        const char *what;
+        const char *comparison;
+        const char *key;
+        const char *found;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"= lands on the lowest second field, no value first", "=", "SMITH", "Smith -", {"smith 10", "Smith 20", "Smith 30", "Zeta 5"}},
+        {">= from before the name", ">=", "k", "Smith -", {"smith 10", "Smith 20", "Smith 30", "Zeta 5"}},
+        {"> past the name before", ">", "jones", "Smith -", {"smith 10", "Smith 20", "Smith 30", "Zeta 5"}},
+        {">= the first name of all", ">=", "a", "Jones 50", {"Smith -", "smith 10", "Smith 20", "Smith 30", "Zeta 5"}},
+        {"<= lands on the highest second field", "<=", "smith", "Smith 30", {"Zeta 5"}},
+        {"< from after the name", "<", "zeta", "Smith 30", {"Zeta 5"}},
+        {"< the name goes back to the one before", "<", "smith", "Jones 50", {"Smith -", "smith 10", "Smith 20", "Smith 30", "Zeta 5"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.Seek(QLatin1String(c.comparison), QLatin1String(c.key));
+        ASSERT_FALSE(calls.NoMatch());
+        EXPECT_EQ(at(), QLatin1String(c.found));
+        EXPECT_EQ(walk(), c.after);
+    }
+    db.Close();
 }
 
 class LogFile : public ::testing::Test
@@ -479,6 +551,47 @@ TEST(Opening, ReportsMissingAndForeignFiles)
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(0).OpenDatabase(text); }), JetErrorNumber::UnrecognizedFormat);
     EXPECT_EQ(ErrorOf([&] { DBEngine::Workspaces(1); }), JetErrorNumber::ItemNotFound);
+}
+
+// A pipe in place of a database would make an open wait for a writer for ever, and a device
+// would be read without end: every open refuses what is not a plain file, at once.
+TEST(Opening, RefusesAtOnceWhatIsNotAPlainFile)
+{
+    DataFolder folder;
+    const auto made = [&](const char *name) { return folder.file(QLatin1String(name)); };
+    const struct {
+        const char *what;
+        QString path;
+        std::function<bool(const QByteArray &)> make;
+    } rows[] = {
+        {"a pipe", made("pipe.mdb"), [](const QByteArray &path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"a folder", made("folder.mdb"), [](const QByteArray &path) { return ::mkdir(path.constData(), 0700) == 0; }},
+        {"a link to a device", made("zero.mdb"), [](const QByteArray &path) { return ::symlink("/dev/zero", path.constData()) == 0; }},
+        {"a socket", made("socket.mdb"),
+         [](const QByteArray &path) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+             ::close(fd);
+             return bound;
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(row.make(QFile::encodeName(row.path)));
+        // In another program, so that an open that waits shows as one that never ends.
+        for (const char *how : {"shared", "exclusive"})
+            EXPECT_EQ(RunHelper(row.path, {QLatin1String(how)}), QStringList{QStringLiteral("error 3343")}) << how;
+    }
+    try {
+        DBEngine::Workspaces(0).OpenDatabase(rows[1].path);
+        ADD_FAILURE() << "opened";
+    } catch (const JetError &error) {
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("Couldn't use '%1'; it is not a plain file (a folder, a pipe or a device).").arg(rows[1].path));
+    }
 }
 
 } // namespace

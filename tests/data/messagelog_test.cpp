@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <ctime>
+#include <sys/stat.h>
 #include <functional>
 
 #include "data/datevalue.h"
@@ -273,6 +274,20 @@ TEST_F(MessageLog, AFileThatCannotBeOpenedSwitchesLoggingOff)
     EXPECT_FALSE(LogTableOpen());
 }
 
+// A pipe in place of the log would make the open, and so the send, wait for ever.
+TEST_F(MessageLog, APipeInPlaceOfTheFileGivesItsBoxAndSwitchesLoggingOff)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QString errorText;
+    EXPECT_EQ(LogMessage(Slip(), errorText), 0);
+    const std::vector<AskedBox> told{
+        {QStringLiteral("Err Opening Messages Database.\r\nCouldn't use '%1'; it is not a plain file (a folder, a pipe or a device).").arg(path),
+         MsgBoxStyle::OkOnly, AppTitle()}};
+    EXPECT_EQ(scope.boxes().asked, told);
+    EXPECT_FALSE(Settings::shared().MessageLogEnabled());
+    EXPECT_FALSE(LogTableOpen());
+}
+
 TEST_F(MessageLog, CloseLetsTheNextMessageOpenAnotherFile)
 {
     create();
@@ -293,7 +308,7 @@ TEST_F(MessageLog, AReceiptNamingNoRecordMayGoWithoutOpeningTheLog)
 {
     create();
     int checks = 0;
-    const ReceiptSenderCheck check = [&checks](const QString &) { return ++checks > 0; };
+    const ReceiptSenderCheck check = [&checks](const QStringList &) { return ++checks > 0; };
     for (const char *subject : {"", "0", "-1", "abc", "0.4", "1e400"})
         EXPECT_TRUE(MarkReceiptAcknowledged(QLatin1String(subject), check)) << subject;
     EXPECT_FALSE(LogTableOpen());
@@ -305,7 +320,7 @@ TEST_F(MessageLog, WithLoggingOffEveryReceiptStaysForLater)
 {
     create();
     Settings::shared().SetMessageLogEnabled(false);
-    const ReceiptSenderCheck check = [](const QString &) { return true; };
+    const ReceiptSenderCheck check = [](const QStringList &) { return true; };
     for (const char *subject : {"1", "0", "abc"})
         EXPECT_FALSE(MarkReceiptAcknowledged(QLatin1String(subject), check)) << subject;
     EXPECT_FALSE(LogTableOpen());
@@ -329,8 +344,8 @@ TEST_F(MessageLog, AReceiptMarksItsRecordOnlyWhenItCanBeGenuine)
 
     QStringList asked;
     auto from = [&asked](bool recipient) {
-        return [&asked, recipient](const QString &to) {
-            asked << to;
+        return [&asked, recipient](const QStringList &to) {
+            asked << to.join(QLatin1Char(';'));
             return recipient;
         };
     };

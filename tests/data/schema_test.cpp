@@ -21,7 +21,7 @@ const QString Indexes = QStringLiteral(
     "FROM sqlite_master m JOIN pragma_index_list(m.tbl_name) l ON l.name = m.name "
     "WHERE m.type = 'index' ORDER BY m.rowid");
 
-TEST(LogFileSchema, HasTheMessagesTableWithItsFieldsInOrderAndFourIndexes)
+TEST(LogFileSchema, HasTheMessagesTableWithItsFieldsInOrderAndFourIndexesAndTheRecipientsBesideIt)
 {
     DataFolder folder;
     const QString path = folder.file(QStringLiteral("msglog.mdb"));
@@ -29,15 +29,19 @@ TEST(LogFileSchema, HasTheMessagesTableWithItsFieldsInOrderAndFourIndexes)
     ASSERT_TRUE(CreateLogDatabase(path));
     EXPECT_TRUE(scope.boxes().asked.empty());
 
-    EXPECT_EQ(Sqlite3(path, UserTables), QStringList{QStringLiteral("Messages")});
+    EXPECT_EQ(Sqlite3(path, UserTables), (QStringList{QStringLiteral("Messages"), QStringLiteral("Recipients")}));
     EXPECT_EQ(Sqlite3(path, Columns.arg(QStringLiteral("Messages"))),
               (QStringList{"ID|INTEGER|1", "DateSent|DATETIME|0", "DateReceived|DATETIME|0", "To|VARCHAR(55)|0",
                            "Caller|VARCHAR(55)|0", "Company|VARCHAR(55)|0", "Phone|VARCHAR(35)|0",
                            "Note|VARCHAR(255)|0", "Action|VARCHAR(15)|0", "Sender|VARCHAR(35)|0",
                            "ReceiptRequested|TINYINT|0", "ReceiptAcknowledged|TINYINT|0"}));
     // PrimaryKey is the table's key (pk above) and unique; the others allow repeats.
+    // The whole list of names a message went to, a row a name: the Messages table keeps only
+    // the start of its To.
+    EXPECT_EQ(Sqlite3(path, Columns.arg(QStringLiteral("Recipients"))),
+              (QStringList{"LogID|INTEGER|0", "Name|VARCHAR(255)|0"}));
     EXPECT_EQ(Sqlite3(path, Indexes),
-              (QStringList{"PrimaryKey|1|ID", "DateSent|0|DateSent", "Recipient|0|To", "Caller|0|Caller"}));
+              (QStringList{"PrimaryKey|1|ID", "DateSent|0|DateSent", "Recipient|0|To", "Caller|0|Caller", "LogID|0|LogID"}));
 }
 
 TEST(CallerFileSchema, HasTheCallerTableWithAUniqueIndexOnName)

@@ -263,4 +263,50 @@ TEST_F(TypeAhead, TheToolsMenuAndTheStatusBarSwitchCallerSearch)
     EXPECT_EQ(CallersIn(callerPath).size(), Callers().size());
 }
 
+TEST_F(TypeAhead, ACallerLongerThanTheFileHoldsIsSavedCutAndTheSlipGoesOutWhole)
+{
+    const QString name = QStringLiteral("Maximiliana Theodora Wolkenstein-Rodenegg of Upper Hohenzollern");
+    const QString company = QStringLiteral("Wolkenstein, Rodenegg, Hohenzollern and Associates International Trading GmbH");
+    const QString phone = QStringLiteral("+49 (0)89 1234 5678 ext. 901 or 902");
+    ASSERT_GT(name.size(), 50);
+    ASSERT_GT(company.size(), 75);
+    ASSERT_GT(phone.size(), 30);
+    QLineEdit *caller = composeToCaller();
+    box(3)->setText(QStringLiteral("Ann Lee"));
+    QTest::keyClicks(caller, name);
+    QTest::keyClicks(box(5), company);
+    QTest::keyClicks(box(6), phone);
+    window->SendSlip();
+    EXPECT_TRUE(boxes.boxes().asked.empty());
+    EXPECT_EQ(caller->text(), QString()) << "sent";
+
+    // Ann has the slip as it was typed; the caller file has what its fields hold.
+    ann->messages.SetFetchMsgType(QString::fromUtf16(PhoneMessageClass));
+    ann->messages.Fetch();
+    ASSERT_EQ(ann->messages.MsgCount(), 1);
+    const QString note = ann->messages.MsgNoteText();
+    for (const QString &whole : {name, company, phone})
+        EXPECT_TRUE(note.contains(whole)) << whole.toStdString();
+    CloseCallerDatabase();
+    std::vector<StoredCaller> expected = Callers();
+    expected.push_back({name.left(50), company.left(75), phone.left(30)});
+    EXPECT_EQ(CallersIn(callerPath), expected);
+
+    // The next slip completes the stored name, and the same long name sent with another
+    // company changes that caller.
+    caller = composeToCaller();
+    QTest::keyClicks(caller, QStringLiteral("max"));
+    EXPECT_EQ(shown(), QStringLiteral("Max[") + name.left(50).mid(3) + QLatin1Char(']'));
+    EXPECT_EQ(box(5)->text(), company.left(75));
+    caller->setText(name);
+    box(5)->setText(QStringLiteral("Rodenegg AG"));
+    box(6)->setText(phone);
+    box(3)->setText(QStringLiteral("Ann Lee"));
+    window->SendSlip();
+    EXPECT_TRUE(boxes.boxes().asked.empty());
+    CloseCallerDatabase();
+    expected.back().company = QStringLiteral("Rodenegg AG");
+    EXPECT_EQ(CallersIn(callerPath), expected);
+}
+
 } // namespace

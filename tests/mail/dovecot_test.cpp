@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "mail/mapi/mimemessage.h"
+#include "mailworld.h"
 #include "phonemsg/notetext.h"
 #include "postofficefixture.h"
 #include "qtprint.h"
@@ -31,8 +32,7 @@ struct MailServers {
     QString domain;
     QString caFile;
     quint16 imaps = 0;
-    QString lmtpHost;
-    quint16 lmtpPort = 0;
+    QString lmtp;  // host:port
 
     static std::optional<MailServers> fromEnvironment()
     {
@@ -42,10 +42,8 @@ struct MailServers {
         servers.domain = qEnvironmentVariable("RINGWELL_TEST_MAIL_DOMAIN");
         servers.caFile = qEnvironmentVariable("RINGWELL_TEST_CA_FILE");
         servers.imaps = quint16(qEnvironmentVariableIntValue("RINGWELL_TEST_IMAPS_PORT"));
-        const QString lmtp = qEnvironmentVariable("RINGWELL_TEST_LMTP");
-        servers.lmtpHost = lmtp.section(QLatin1Char(':'), 0, 0);
-        servers.lmtpPort = quint16(lmtp.section(QLatin1Char(':'), 1).toUInt());
-        if (servers.script.isEmpty() || servers.dir.isEmpty() || servers.imaps == 0 || servers.lmtpPort == 0)
+        servers.lmtp = qEnvironmentVariable("RINGWELL_TEST_LMTP");
+        if (servers.script.isEmpty() || servers.dir.isEmpty() || servers.imaps == 0 || servers.lmtp.isEmpty())
             return std::nullopt;
         return servers;
     }
@@ -187,49 +185,6 @@ private:
     int m_tag = 0;
 };
 
-// Hands a message to Dovecot's LMTP service, as a mail server delivering it would.
-bool DeliverByLmtp(const MailServers &servers, const QString &recipient, const QByteArray &message)
-{
-    QTcpSocket socket;
-    socket.connectToHost(servers.lmtpHost, servers.lmtpPort);
-    if (!socket.waitForConnected(Wait))
-        return false;
-    const auto reply = [&](const char *code) {
-        for (;;) {
-            while (!socket.canReadLine())
-                if (!socket.waitForReadyRead(Wait))
-                    return false;
-            const QByteArray line = socket.readLine();
-            if (line.startsWith(QByteArray(code) + '-'))
-                continue;
-            return line.startsWith(QByteArray(code) + ' ');
-        }
-    };
-    const auto say = [&](const QByteArray &line) { socket.write(line + "\r\n"); };
-    if (!reply("220"))
-        return false;
-    say("LHLO localhost");
-    if (!reply("250"))
-        return false;
-    say("MAIL FROM:<ann@" + servers.domain.toUtf8() + '>');
-    if (!reply("250"))
-        return false;
-    say("RCPT TO:<" + recipient.toUtf8() + '@' + servers.domain.toUtf8() + '>');
-    if (!reply("250"))
-        return false;
-    say("DATA");
-    if (!reply("354"))
-        return false;
-    QByteArray lines = message;
-    lines.replace("\r\n", "\n");
-    for (const QByteArray &line : lines.split('\n'))
-        say(line.startsWith('.') ? '.' + line : line);
-    say(".");
-    const bool delivered = reply("250");
-    say("QUIT");
-    return delivered;
-}
-
 class DovecotServesThePostOffice : public PostOfficeFixture
 {
 protected:
@@ -300,7 +255,7 @@ protected:
 
 TEST_F(DovecotServesThePostOffice, AMessageSavedInPlaceIsFetchedWholeWithItsNewSubjectEachTime)
 {
-    ASSERT_TRUE(DeliverByLmtp(servers, imapUser, PhoneMessageFromAnn(QStringLiteral("PHONE: first\t555"), QStringLiteral("n"))));
+    ASSERT_TRUE(DeliverByLmtp(servers.lmtp, imapUser + QLatin1Char('@') + servers.domain, PhoneMessageFromAnn(QStringLiteral("PHONE: first\t555"), QStringLiteral("n"))));
     ASSERT_TRUE(imap.command("NOOP").ok);
     QList<qint64> uids = imap.search("ALL");
     ASSERT_EQ(uids.size(), 1);
@@ -353,7 +308,7 @@ TEST_F(DovecotServesThePostOffice, APhoneMessageDeliveredByLmtpOpensWithEveryFie
     slip.note = QStringLiteral("Call back\r\nbefore noon");
     slip.logId = QStringLiteral("57");
     const QString subject = BuildPhoneSubject(slip);
-    ASSERT_TRUE(DeliverByLmtp(servers, imapUser, PhoneMessageFromAnn(subject, BuildNoteText(slip))));
+    ASSERT_TRUE(DeliverByLmtp(servers.lmtp, imapUser + QLatin1Char('@') + servers.domain, PhoneMessageFromAnn(subject, BuildNoteText(slip))));
 
     bob->messages.SetFetchMsgType(Phone);
     bob->messages.Fetch();

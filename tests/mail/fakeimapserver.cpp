@@ -236,9 +236,16 @@ void FakeImapServer::converse(QSslSocket &socket, const QList<QByteArray> &scrip
                 socket.waitForDisconnected(2000);
             return;
         } else if (step == "W") {
+            // Unanswered, but what the client still sends is kept, to show it did not go on.
             while (alive()) {
                 socket.waitForReadyRead(50);
-                socket.readAll();
+                buffer += socket.readAll();
+            }
+            buffer += socket.readAll();
+            QMutexLocker lock(&m_mutex);
+            for (const QByteArray &line : buffer.split('\n')) {
+                if (!line.trimmed().isEmpty())
+                    m_received.append(line + '\n');
             }
             return;
         } else if (step == "STARTTLS") {

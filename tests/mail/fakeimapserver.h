@@ -28,7 +28,8 @@ const TestCertificates &Certificates();
 //   "S: text"   send text and CR LF          "P: text"   send text without CR LF
 //   "C: text"   expect this command from the client (a final "*" matches any rest; literals
 //               the client sends are read with it and answered with "+" when it waits)
-//   "X"         close the connection         "W"         wait until the client goes
+//   "X"         close the connection         "W"         wait until the client goes (what it
+//                                                            sends meanwhile is received)
 //   "F: n"      send n bytes of 'x' without a line break
 //   "D"         send one byte every 20 ms, for ever, until the client goes
 //   "STARTTLS"  start TLS on the plain connection (for a server made with plainStart)

@@ -4,6 +4,9 @@
 // UIDPLUS. Each gives a mail error within the time-out, never a crash or a hang, and the
 // next operation opens a new connection.
 #include <QElapsedTimer>
+#include <QTest>
+
+#include <functional>
 
 #include "fakeimapserver.h"
 #include "mail/imap/imapbackend.h"
@@ -153,6 +156,11 @@ TEST_F(ImapFaults, BrokenGreetingsAndSignOnsFailTheLogon)
          {"S: * OK [CAPABILITY IMAP4rev1 SASL-IR AUTH=PLAIN] ready", "C: R1 AUTHENTICATE PLAIN*", "S: R1 OK yes",
           "C: R2 CAPABILITY", "S: * CAPABILITY IMAP4rev1", "S: R2 OK", "C: R3 SELECT INBOX", "S: R3 OK selected", "W"},
          "UIDVALIDITY"},
+        {"an inbox whose UIDVALIDITY is beyond 32 bits",
+         {"S: * OK [CAPABILITY IMAP4rev1 SASL-IR AUTH=PLAIN] ready", "C: R1 AUTHENTICATE PLAIN*", "S: R1 OK yes",
+          "C: R2 CAPABILITY", "S: * CAPABILITY IMAP4rev1", "S: R2 OK", "C: R3 SELECT INBOX",
+          "S: * OK [UIDVALIDITY 4294967303] UIDs valid", "S: R3 OK selected", "W"},
+         "not a 32-bit number"},
     };
     for (const auto &row : rows) {
         FakeImapServer server({row.script}, Trusted());
@@ -313,6 +321,83 @@ TEST_F(ImapFaults, AForcedDeliveryChecksTheServerWithoutAskingThePasswordAgain)
     EXPECT_TRUE(server.finish());
     EXPECT_EQ(server.problems(), QStringList());
     EXPECT_EQ(server.accepted(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImapFaults, UidsBeyond32BitsAreLeftOutOfTheListingAndTheRestOpen)
+{
+    const QByteArray body = "From: Ann Lee <ann@example.test>\r\nSubject: PHONE: Ann\r\n"
+                            "X-Message-Class: IPM.QVRRingwell.PhoneMsg\r\n\r\nPlease call";
+    const QList<QByteArray> script = SignOn()
+        + QList<QByteArray>{"C: R3 NOOP", "S: R3 OK", "C: R4 " + PhoneSearch,
+                            "S: * SEARCH 4294967296 5 18446744073709551615 99999999999999999999999", "S: R4 OK",
+                            "C: R5 UID FETCH 5 " + HeaderFetch}
+        + GoodFetchAnswer(3)
+        + QList<QByteArray>{"C: R6 UID FETCH 5 (UID BODY[])",
+                            "S: * 1 FETCH (UID 5 BODY[] {" + QByteArray::number(body.size()) + "}", "P: " + body + ")\r\n",
+                            "S: R6 OK"};
+    FakeImapServer server({script}, Trusted());
+    writeProfile(server.port());
+    MailUser user;
+    ASSERT_EQ(signOn(user), 0);
+    ASSERT_NO_THROW(user.messages.Fetch());
+    ASSERT_EQ(user.messages.MsgCount(), 1) << qPrintable(server.problems().join(QLatin1Char('\n')));
+    user.messages.SetMsgIndex(0);
+    EXPECT_EQ(user.messages.MsgID(), QStringLiteral("7.5"));
+    EXPECT_EQ(user.messages.MsgNoteText(), QStringLiteral("Please call"));
+    EXPECT_EQ(server.problems(), QStringList());
+}
+
+// The server was restarted with a new password for Bob: the program's connection is gone,
+// and the next one is refused.
+TEST_F(ImapFaults, ARefusedSignOnClosesTheConnectionAndEveryLaterOperationReportsIt)
+{
+    const QList<QByteArray> refused = {"S: * OK [CAPABILITY IMAP4rev1 SASL-IR AUTH=PLAIN IDLE] fake ready",
+                                       "C: R1 AUTHENTICATE PLAIN " + PlainResponse(),
+                                       "S: R1 NO [AUTHENTICATIONFAILED] Authentication failed.", "W"};
+    FakeImapServer server({SignOn("IMAP4rev1 SASL-IR AUTH=PLAIN UIDPLUS IDLE") + QList<QByteArray>{"X"}, refused}, Trusted());
+    writeProfile(server.port());
+    MailUser user;
+    ASSERT_EQ(signOn(user), 0);
+    const std::shared_ptr<MailBackend> mail = SessionBackend(user.session.SessionID());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted() == 1 && server.received().size() == 2; }, 20000));
+    QTest::qWait(200);  // the server's close arrives
+
+    OutgoingMessage message;
+    message.subject = QStringLiteral("PHONE: x");
+    message.recipients = {MailRecipient{QStringLiteral("Ann"), QStringLiteral("ann@example.test")}};
+    const struct {
+        const char *what;
+        std::function<void()> operation;
+    } rows[] = {
+        {"the fetch that meets the refusal", [&] { mail->fetch(QString::fromUtf16(PhoneMessageClass)); }},
+        {"a second fetch", [&] { mail->fetch(QString::fromUtf16(PhoneMessageClass)); }},
+        {"reading a message", [&] { mail->readNoteText(QStringLiteral("7.5"), true); }},
+        {"saving one", [&] { mail->save(QStringLiteral("7.5"), message); }},
+        {"deleting one", [&] { mail->remove(QStringLiteral("7.5")); }},
+        {"a forced delivery", [&] { mail->downloadMail(); }},
+        {"sending", [&] { mail->send(message); }},
+        {"watching the inbox", [&] { mail->watchInbox({[] {}, [](const QString &) {}, {}}); }},
+    };
+    for (const auto &row : rows) {
+        try {
+            row.operation();
+            ADD_FAILURE() << row.what << ": no error";
+        } catch (const MailError &error) {
+            EXPECT_EQ(error.number(), MailErrorNumber::LoginFailure) << row.what << ": " << qPrintable(error.description());
+            EXPECT_TRUE(error.description().contains(QLatin1String("refused the sign-on of bob: [AUTHENTICATIONFAILED]")))
+                << row.what << ": " << qPrintable(error.description());
+        }
+    }
+    ASSERT_TRUE(server.finish()) << "the refused connection is closed";
+    EXPECT_EQ(server.accepted(), 2) << "the refused password is not tried again";
+    const QList<QByteArray> received = server.received();
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_TRUE(received.last().startsWith("R1 AUTHENTICATE PLAIN")) << "sent after the refusal: " << received.last().constData();
+    EXPECT_EQ(server.problems(), QStringList());
 }
 
 } // namespace

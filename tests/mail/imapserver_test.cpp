@@ -1,9 +1,19 @@
 // What only a real mail server shows: the sign-on and its refusals, certificates, both kinds
 // of TLS, addresses typed in full or collected from what arrived, the servers going away
 // between two operations, and passwords kept out of every file.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "mail/imap/smtpsubmission.h"
 #include "mail/mapi/mailerror.h"
@@ -84,7 +94,7 @@ TEST_F(ImapServer, OnlyTheCertificateOfTheProfilesAuthorityIsTrusted)
     EXPECT_EQ(ImapWorld::signOn(refused, profile, password, &description), MailErrorNumber::LoginFailure);
     EXPECT_TRUE(description.contains(QLatin1String("not trusted"))) << qPrintable(description);
     try {
-        SmtpSubmission(smtp, profile, password).submit(address, {address}, message, QDeadlineTimer(30000));
+        SmtpSubmission(smtp, ServerSignOn::Make(profile, password)).submit(address, {address}, message, QDeadlineTimer(30000));
         ADD_FAILURE() << "submitted to an untrusted server";
     } catch (const MailError &error) {
         EXPECT_TRUE(error.description().contains(QLatin1String("not trusted"))) << qPrintable(error.description());
@@ -96,7 +106,7 @@ TEST_F(ImapServer, OnlyTheCertificateOfTheProfilesAuthorityIsTrusted)
     ASSERT_EQ(ImapWorld::signOn(accepted, profile, password, &description), 0) << qPrintable(description);
     ServerEndpoint trusted = smtp;
     trusted.caFile = ImapWorld::Env("RINGWELL_TEST_CA_FILE");
-    SmtpSubmission(trusted, profile, password)
+    SmtpSubmission(trusted, ServerSignOn::Make(profile, password))
         .submit(address, {address}, BuildMimeMessage(MimeFields{{QString(), address}, {{QString(), address}},
                                                                 QStringLiteral("PHONE: trusted\t1"), QStringLiteral("n"),
                                                                 Phone, QDateTime::currentDateTime(), QString()}),
@@ -147,67 +157,24 @@ TEST_F(ImapServer, AnAddressResolvesToItselfAndSendersAreCollectedForTheReceipt)
     EXPECT_EQ(ann.messages.MsgOrigDisplayName(), QStringLiteral("Bob Roe"));
 }
 
-// The servers' own variables, from the servers.env of a private pair.
-QHash<QString, QString> ReadEnv(const QString &path)
-{
-    QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (!line.startsWith("export "))
-            continue;
-        const QByteArray pair = line.mid(7);
-        const qsizetype equals = pair.indexOf('=');
-        values.insert(QString::fromUtf8(pair.left(equals)), QString::fromUtf8(pair.mid(equals + 1)).remove(QLatin1Char('\'')));
-    }
-    return values;
-}
-
-bool Servers(const QString &verb, const QString &folder, QByteArray *output = nullptr)
-{
-    QProcess script;
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(ImapWorld::Env("RINGWELL_TEST_MAILSERVERS_SCRIPT"), {verb, folder});
-    const bool ok = script.waitForFinished(120000) && script.exitCode() == 0;
-    if (output)
-        *output = script.readAll();
-    return ok;
-}
-
 TEST_F(ImapServer, ServersStoppedAndStartedBetweenTwoOperationsAreReachedAgain)
 {
-    // A pair of its own: the shared servers go on serving the other tests.
-    QTemporaryDir folder(QStringLiteral("/tmp/rw-restart-XXXXXX"));
-    ASSERT_TRUE(folder.isValid());
-    QByteArray output;
-    ASSERT_TRUE(Servers(QStringLiteral("start"), folder.path(), &output)) << output.constData();
-    struct Stop {
-        QString folder;
-        ~Stop() { Servers(QStringLiteral("stop"), folder); }
-    } stop{folder.path()};
-    const QHash<QString, QString> env = ReadEnv(folder.path() + QStringLiteral("/servers.env"));
-
+    PrivateMailServers servers;
+    ASSERT_FALSE(HasFailure());
     const QString user = world.uniqueName(QStringLiteral("restart"));
     const QString password = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    {
-        QProcess adduser;
-        adduser.start(ImapWorld::Env("RINGWELL_TEST_MAILSERVERS_SCRIPT"), {QStringLiteral("adduser"), folder.path(), user, password});
-        ASSERT_TRUE(adduser.waitForFinished(60000) && adduser.exitCode() == 0);
-    }
+    ASSERT_TRUE(servers.addUser(user, password));
     world.writeProfile(user, user, QStringLiteral("Re Start"));
-    SaveProfileValue(user, QStringLiteral("ImapPort"), env.value(QStringLiteral("RINGWELL_TEST_IMAPS_PORT")));
-    SaveProfileValue(user, QStringLiteral("SmtpPort"), env.value(QStringLiteral("RINGWELL_TEST_SMTP_PORT")));
-    SaveProfileValue(user, QStringLiteral("CaFile"), env.value(QStringLiteral("RINGWELL_TEST_CA_FILE")));
+    servers.serve(user);
     MailUser signedOn;
     QString description;
     ASSERT_EQ(ImapWorld::signOn(signedOn, user, password, &description), 0) << qPrintable(description);
-    const QString address = user + QLatin1Char('@') + env.value(QStringLiteral("RINGWELL_TEST_MAIL_DOMAIN"));
+    const QString address = user + QLatin1Char('@') + servers.env("RINGWELL_TEST_MAIL_DOMAIN");
     SendTo(signedOn.messages, {address}, QStringLiteral("PHONE: before\t1"), QStringLiteral("n"), Phone);
     ASSERT_TRUE(world.waitForInbox(signedOn, 1));
 
-    ASSERT_TRUE(Servers(QStringLiteral("stop"), folder.path(), &output)) << output.constData();
-    ASSERT_TRUE(Servers(QStringLiteral("start"), folder.path(), &output)) << output.constData();
+    ASSERT_TRUE(servers.stop());
+    ASSERT_TRUE(servers.start());
 
     signedOn.messages.SetFetchMsgType(Phone);
     ASSERT_NO_THROW(signedOn.messages.Fetch());
@@ -216,6 +183,55 @@ TEST_F(ImapServer, ServersStoppedAndStartedBetweenTwoOperationsAreReachedAgain)
     EXPECT_EQ(signedOn.messages.MsgNoteText(), QStringLiteral("n"));
     SendTo(signedOn.messages, {address}, QStringLiteral("PHONE: after\t2"), QStringLiteral("n"), Phone);
     EXPECT_TRUE(world.waitForInbox(signedOn, 2));
+}
+
+TEST_F(ImapServer, APasswordChangedOnTheServerIsRefusedOnceAndThatRefusalReportedFromThenOn)
+{
+    PrivateMailServers servers;
+    ASSERT_FALSE(HasFailure());
+    const QString user = world.uniqueName(QStringLiteral("changed"));
+    const QString password = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ASSERT_TRUE(servers.addUser(user, password));
+    world.writeProfile(user, user, QStringLiteral("Chan Ged"));
+    servers.serve(user);
+    MailUser signedOn;
+    QString description;
+    ASSERT_EQ(ImapWorld::signOn(signedOn, user, password, &description), 0) << qPrintable(description);
+    signedOn.messages.SetFetchMsgType(Phone);
+    ASSERT_NO_THROW(signedOn.messages.Fetch());
+
+    // The administrator changes the password and restarts the server.
+    ASSERT_TRUE(servers.setPassword(user, QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    ASSERT_TRUE(servers.stop());
+    ASSERT_TRUE(servers.start());
+
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        try {
+            signedOn.messages.Fetch();
+            ADD_FAILURE() << "fetch " << attempt << ": no error";
+        } catch (const MailError &error) {
+            EXPECT_EQ(error.number(), MailErrorNumber::LoginFailure) << "fetch " << attempt << ": " << qPrintable(error.description());
+            EXPECT_TRUE(error.description().contains(QLatin1String("refused the sign-on")))
+                << "fetch " << attempt << ": " << qPrintable(error.description());
+        }
+    }
+    // Dovecot logs a refused login when that connection has gone, in its own time.
+    const QDeadlineTimer logged(30000);
+    while (!servers.dovecotLog().contains("auth failed") && !logged.hasExpired())
+        QThread::msleep(50);
+    QThread::msleep(500);
+    const QByteArray log = servers.dovecotLog();
+    EXPECT_EQ(log.count("auth failed"), 1) << "the refused password was tried again:\n" << log.constData();
+    EXPECT_FALSE(log.contains("Too many invalid")) << log.constData();
+
+    // A new logon with the new password is the way back.
+    const QString renewed = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ASSERT_TRUE(servers.setPassword(user, renewed));
+    QThread::msleep(1100);  // Dovecot reads a changed password file again at most once a second
+    MailUser again;
+    ASSERT_EQ(ImapWorld::signOn(again, user, renewed, &description), 0) << qPrintable(description);
+    again.messages.SetFetchMsgType(Phone);
+    EXPECT_NO_THROW(again.messages.Fetch());
 }
 
 TEST_F(ImapServer, NoPasswordIsWrittenToAnyFileOfTheUser)
@@ -232,6 +248,119 @@ TEST_F(ImapServer, NoPasswordIsWrittenToAnyFileOfTheUser)
     ASSERT_EQ(world.passwords().size(), 2);
     for (const QString &password : world.passwords())
         EXPECT_EQ(FilesHolding(QDir::homePath(), password.toUtf8()), QStringList());
+}
+
+// Whether any part of a process's memory that a core file would hold (everything readable
+// but what it marked to be left out) holds one of the texts. Read as a debugger reads it.
+bool DumpableMemoryHolds(qint64 pid, const QList<QByteArray> &texts, QString *where)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read the mappings of " << pid;
+        return false;
+    }
+    struct Mapping {
+        quint64 start = 0;
+        quint64 end = 0;
+        bool readable = false;
+        bool leftOut = false;
+        QByteArray name;
+    };
+    QList<Mapping> mappings;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+            Mapping mapping;
+            const qsizetype dash = fields[0].indexOf('-');
+            mapping.start = fields[0].left(dash).toULongLong(nullptr, 16);
+            mapping.end = fields[0].mid(dash + 1).toULongLong(nullptr, 16);
+            mapping.readable = fields[1].startsWith('r');
+            mapping.name = fields.size() > 5 ? fields[5] : QByteArray("[anonymous]");
+            mappings.append(mapping);
+        } else if (line.startsWith("VmFlags:") && !mappings.isEmpty()) {
+            mappings.last().leftOut = fields.contains("dd");
+        }
+    }
+    const int memory = ::open(QStringLiteral("/proc/%1/mem").arg(pid).toLocal8Bit().constData(), O_RDONLY);
+    if (memory < 0) {
+        ADD_FAILURE() << "cannot read the memory of " << pid << ": " << std::strerror(errno);
+        return false;
+    }
+    qsizetype longest = 0;
+    for (const QByteArray &text : texts)
+        longest = qMax(longest, text.size());
+    bool found = false;
+    QByteArray chunk(1 << 20, '\0');
+    for (const Mapping &mapping : std::as_const(mappings)) {
+        if (!mapping.readable || mapping.leftOut || mapping.end - mapping.start > (quint64(1) << 32))
+            continue;
+        QByteArray carried;  // the end of the chunk before, for a text across two chunks
+        for (quint64 at = mapping.start; at < mapping.end && !found;) {
+            const size_t wanted = static_cast<size_t>(qMin<quint64>(chunk.size(), mapping.end - at));
+            const ssize_t got = ::pread(memory, chunk.data(), wanted, static_cast<off_t>(at));
+            if (got <= 0)
+                break;
+            const QByteArray seen = carried + QByteArray::fromRawData(chunk.constData(), got);
+            for (const QByteArray &text : texts) {
+                if (seen.contains(text)) {
+                    found = true;
+                    *where = QStringLiteral("%1 at %2").arg(QString::fromUtf8(mapping.name)).arg(at, 0, 16);
+                }
+            }
+            carried = seen.right(longest - 1);
+            at += static_cast<quint64>(got);
+        }
+    }
+    ::close(memory);
+    return found;
+}
+
+TEST_F(ImapServer, APasswordHeldIsInNoCoreAndNoOtherProcessOfTheUserMayReadIt)
+{
+    const auto [profile, password] = world.account(QStringLiteral("held"), QStringLiteral("Hel D"));
+    // The copy runs without privileges, as a user's program does; so does the reader below.
+    const QStringList withoutPrivileges{QStringLiteral("--bounding-set=-all"), QStringLiteral("--inh-caps=-all"), QStringLiteral("--")};
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess copy;
+    copy.setWorkingDirectory(folder.path());
+    copy.setChildProcessModifier([] {
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_CORE, &unlimited);
+    });
+    copy.start(QStringLiteral("setpriv"), withoutPrivileges + QStringList{QStringLiteral(MAILUSER_HELPER), profile, QStringLiteral("hold")});
+    ASSERT_TRUE(copy.waitForStarted());
+    copy.write(password.toUtf8() + '\n');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copy.canReadLine() || copy.state() != QProcess::Running; }, 60000));
+    const QByteArray said = copy.readLine();
+    ASSERT_TRUE(said.startsWith("holding")) << said.constData() << copy.readAllStandardError().constData();
+    const qint64 pid = copy.processId();
+
+    // What a core file or a debugger would see holds no copy of the password.
+    QString where;
+    EXPECT_FALSE(DumpableMemoryHolds(pid, {password.toUtf8(), QByteArray(reinterpret_cast<const char *>(password.utf16()), password.size() * 2)},
+                                     &where))
+        << "the password in clear in " << qPrintable(where);
+
+    // Another process of the same user, without privileges, may not read its memory at all.
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::MergedChannels);
+    reader.start(QStringLiteral("setpriv"), withoutPrivileges + QStringList{QStringLiteral("cat"), QStringLiteral("/proc/%1/mem").arg(pid)});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    EXPECT_TRUE(reader.readAll().contains("Permission denied")) << "a process of the same user could open its memory";
+
+    // A crash writes no core file.
+    QFile pattern(QStringLiteral("/proc/sys/kernel/core_pattern"));
+    ASSERT_TRUE(pattern.open(QIODevice::ReadOnly));
+    const QByteArray corePattern = pattern.readAll().trimmed();
+    ::kill(static_cast<pid_t>(pid), SIGQUIT);
+    ASSERT_TRUE(copy.waitForFinished(60000));
+    EXPECT_EQ(copy.exitStatus(), QProcess::CrashExit);
+    if (corePattern.startsWith('|') || corePattern.startsWith('/')) {
+        std::cout << "core files go to " << corePattern.constData() << ": this machine cannot show that none was written\n";
+    } else {
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("core*")}, QDir::Files), QStringList()) << "a core file was written";
+    }
 }
 
 } // namespace

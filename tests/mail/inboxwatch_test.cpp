@@ -2,6 +2,7 @@
 // they happen (the post office through its Maildir folders, the real server through IDLE), a
 // server that offers no IDLE is not watched, and a watch whose connection breaks says so.
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>
@@ -23,9 +24,11 @@ const QString Phone = QString::fromUtf16(PhoneMessageClass);
 struct Told {
     int changes = 0;
     int lost = 0;
+    int live = 0;
+    QString why;
     InboxWatchCalls calls()
     {
-        return {[this] { ++changes; }, [this] { ++lost; }};
+        return {[this] { ++changes; }, [this](const QString &reason) { ++lost, why = reason; }, [this] { ++live; }};
     }
 };
 
@@ -42,6 +45,8 @@ TEST_P(WatchEveryBackend, ADeliveryAndTheUsersOwnReadingAreToldAsTheyHappen)
     Told told;
     const std::unique_ptr<InboxWatch> watch = SessionBackend(bob.session.SessionID())->watchInbox(told.calls());
     ASSERT_NE(watch, nullptr);
+    // The server's watch is made in the background; it tells of what comes after that.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch->live(); }, 20000)) << qPrintable(told.why);
 
     SendTo(ann.messages, {world->mailboxOf(QStringLiteral("bob"))}, QStringLiteral("PHONE: Ann Lee\t555-1234"),
            QStringLiteral("Please call."), Phone);
@@ -102,6 +107,22 @@ protected:
         return {"C: R2 EXAMINE INBOX", "S: * 1 EXISTS", "S: * OK [UIDVALIDITY 7] UIDs valid", "S: R2 OK [READ-ONLY] examined"};
     }
     static FakeImapServer::Identity Trusted() { return {Certificates().serverCert, Certificates().serverKey}; }
+    // The default profile "fake", on the scripted server.
+    static void writeFakeProfile(quint16 port)
+    {
+        const QString name = QStringLiteral("fake");
+        const QString values[][2] = {{QStringLiteral("Kind"), QStringLiteral("imap")},
+                                     {QStringLiteral("Address"), QStringLiteral("bob@example.test")},
+                                     {QStringLiteral("User"), QStringLiteral("bob")},
+                                     {QStringLiteral("ImapHost"), QStringLiteral("127.0.0.1")},
+                                     {QStringLiteral("ImapPort"), QString::number(port)},
+                                     {QStringLiteral("ImapSecurity"), QStringLiteral("tls")},
+                                     {QStringLiteral("CaFile"), Certificates().caFile},
+                                     {QStringLiteral("Timeout"), QStringLiteral("2")}};
+        for (const auto &value : values)
+            ASSERT_TRUE(SaveProfileValue(name, value[0], value[1]));
+        ASSERT_TRUE(SaveProfileValue(QStringLiteral("General"), QStringLiteral("Default"), name));
+    }
 };
 
 TEST_F(ImapWatchFaults, IdleIsRenewedAndChangesAndAGoodbyeAreTold)
@@ -112,7 +133,7 @@ TEST_F(ImapWatchFaults, IdleIsRenewedAndChangesAndAGoodbyeAreTold)
                                                    "C: R4 IDLE", "S: + idling", "S: * 1 EXPUNGE", "S: * BYE going away", "X"}},
                           Trusted());
     Told told;
-    const auto watch = ImapIdleWatch::Start(Account(server.port()), QString::fromUtf8(Password), told.calls(),
+    const auto watch = ImapIdleWatch::Start(Account(server.port()), ServerSignOn::Make(QStringLiteral("bob"), QString::fromUtf8(Password)), told.calls(),
                                             std::chrono::milliseconds(100));
     ASSERT_NE(watch, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.lost > 0; }, 20000));
@@ -136,7 +157,7 @@ TEST_F(ImapWatchFaults, EachWayAnIdleFailsEndsTheWatchOnce)
     for (const auto &row : rows) {
         FakeImapServer server({SignOn("IMAP4rev1 SASL-IR AUTH=PLAIN IDLE") + Examined() + row.afterExamine}, Trusted());
         Told told;
-        const auto watch = ImapIdleWatch::Start(Account(server.port()), QString::fromUtf8(Password), told.calls(),
+        const auto watch = ImapIdleWatch::Start(Account(server.port()), ServerSignOn::Make(QStringLiteral("bob"), QString::fromUtf8(Password)), told.calls(),
                                                 std::chrono::milliseconds(100));
         ASSERT_NE(watch, nullptr) << row.what;
         EXPECT_TRUE(QTest::qWaitFor([&] { return told.lost > 0; }, 20000)) << row.what;
@@ -148,23 +169,11 @@ TEST_F(ImapWatchFaults, EachWayAnIdleFailsEndsTheWatchOnce)
 
 TEST_F(ImapWatchFaults, AServerWithoutIdleIsNotWatchedAndNotAskedAgain)
 {
-    // The program's own connection, then the one the watch opens to find no IDLE.
+    // The program's own connection says what the server offers: no connection for a watch.
     const QList<QByteArray> program = SignOnScript("bob", Password) + QList<QByteArray>{"X"};
-    const QList<QByteArray> watch = SignOn("IMAP4rev1 SASL-IR AUTH=PLAIN UIDPLUS") + QList<QByteArray>{"C: R2 LOGOUT", "X"};
-    FakeImapServer server({program, watch}, Trusted());
-    const QString name = QStringLiteral("fake");
-    const QString values[][2] = {{QStringLiteral("Kind"), QStringLiteral("imap")},
-                                 {QStringLiteral("Address"), QStringLiteral("bob@example.test")},
-                                 {QStringLiteral("User"), QStringLiteral("bob")},
-                                 {QStringLiteral("ImapHost"), QStringLiteral("127.0.0.1")},
-                                 {QStringLiteral("ImapPort"), QString::number(server.port())},
-                                 {QStringLiteral("ImapSecurity"), QStringLiteral("tls")},
-                                 {QStringLiteral("CaFile"), Certificates().caFile},
-                                 {QStringLiteral("Timeout"), QStringLiteral("2")}};
-    for (const auto &value : values)
-        ASSERT_TRUE(SaveProfileValue(name, value[0], value[1]));
-    ASSERT_TRUE(SaveProfileValue(QStringLiteral("General"), QStringLiteral("Default"), name));
-    prompts->logonAnswer = LogonChoice{name, QString::fromUtf8(Password), QStringLiteral("Bob Roe"), false};
+    FakeImapServer server({program}, Trusted());
+    writeFakeProfile(server.port());
+    prompts->logonAnswer = LogonChoice{QStringLiteral("fake"), QString::fromUtf8(Password), QStringLiteral("Bob Roe"), false};
     ASSERT_TRUE(LogonMail());
 
     InboxWatcher watcher([] {});
@@ -172,8 +181,47 @@ TEST_F(ImapWatchFaults, AServerWithoutIdleIsNotWatchedAndNotAskedAgain)
     EXPECT_TRUE(watcher.Unwatchable());
     EXPECT_FALSE(watcher.Watch());
     EXPECT_TRUE(server.finish());
-    EXPECT_EQ(server.accepted(), 2) << "asked once";
+    QTest::qWait(InboxWatcher::FirstRetryMs * 2);
+    EXPECT_EQ(server.accepted(), 1) << "not asked at all";
     EXPECT_EQ(server.problems(), QStringList());
+    SignOffMail();
+}
+
+// The server restarts under the watch: the watch is tried again by itself, at growing
+// intervals, past a server that is not ready yet, and tells what came in meanwhile.
+TEST_F(ImapWatchFaults, AWatchWhoseServerWentAwayIsSetUpAgainByItself)
+{
+    const QByteArray idle = "IMAP4rev1 SASL-IR AUTH=PLAIN UIDPLUS IDLE";
+    const QList<QByteArray> program = SignOnScript("bob", Password, idle) + QList<QByteArray>{"X"};
+    const QList<QByteArray> watched = SignOn(idle) + Examined() + QList<QByteArray>{"C: R3 IDLE", "S: + idling"};
+    const QList<QByteArray> startingUp = {"S: * BYE not ready yet", "X"};
+    FakeImapServer server({program, watched + QList<QByteArray>{"S: * BYE restarting", "X"}, startingUp, startingUp,
+                           watched + QList<QByteArray>{"S: * 2 EXISTS", "W"}},
+                          Trusted());
+    writeFakeProfile(server.port());
+    prompts->logonAnswer = LogonChoice{QStringLiteral("fake"), QString::fromUtf8(Password), QStringLiteral("Bob Roe"), false};
+    ASSERT_TRUE(LogonMail());
+
+    int changes = 0;
+    QStringList states;  // Live or the reason it is down, each time either changed
+    InboxWatcher *watcherAt = nullptr;
+    InboxWatcher watcher([&] { ++changes; }, [&] { states << (watcherAt->Live() ? QStringLiteral("live") : watcherAt->DownReason()); });
+    watcherAt = &watcher;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(watcher.Watch());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted() == 5 && watcher.Live(); }, 30000))
+        << qPrintable(states.join(QLatin1Char('\n')));
+    // Tried again after one second, then two, then four.
+    EXPECT_GE(clock.elapsed(), InboxWatcher::FirstRetryMs * 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 20000)) << "what came in meanwhile";
+    EXPECT_FALSE(watcher.Down());
+    ASSERT_GE(states.size(), 3) << qPrintable(states.join(QLatin1Char('\n')));
+    EXPECT_EQ(states.first(), QStringLiteral("live"));
+    EXPECT_TRUE(states[1].contains(QLatin1String("restarting"))) << qPrintable(states[1]);
+    EXPECT_EQ(states.last(), QStringLiteral("live"));
+    EXPECT_EQ(server.problems(), QStringList());
+    watcher.Stop();
     SignOffMail();
 }
 

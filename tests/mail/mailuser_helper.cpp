@@ -1,21 +1,25 @@
 // One user's copy of the program on a mail profile, for tests with several processes:
 //   mailuser_helper <profile> send <recipient> <subject> <note text>
 //   mailuser_helper <profile> open-save <new note text>
-// The password comes as the first line of standard input, never as an argument. open-save
-// waits for one phone message, reads it, saves it back with the new note text and reads the
-// saved one; each step prints one line.
+//   mailuser_helper <profile> hold
+// The password comes as the first line of standard input, never as an argument; the helper
+// wipes its own copy once the session has it. open-save waits for one phone message, reads it,
+// saves it back with the new note text and reads the saved one; each step prints one line.
+// hold fetches, prints "holding" and keeps the session until its input ends.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QStringList>
 #include <QThread>
 
 #include <cstdio>
+#include <string.h>
+#include <unistd.h>
 
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mapimessages.h"
 #include "mail/mapi/mapisession.h"
 #include "phonemsg/notetext.h"
+#include "platform/secretmemory.h"
 
 namespace {
 
@@ -36,10 +40,13 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        return 2;
-    const QString password = QString::fromUtf8(input.readLine()).trimmed();
+    // Read straight from the descriptor: a buffered reader would keep a copy of its own.
+    char line[512];
+    size_t length = 0;
+    while (length < sizeof line && ::read(STDIN_FILENO, line + length, 1) == 1 && line[length] != '\n')
+        ++length;
+    QString password = QString::fromUtf8(line, static_cast<qsizetype>(length)).trimmed();
+    ::explicit_bzero(line, sizeof line);
     const QString phone = QString::fromUtf16(PhoneMessageClass);
     try {
         MapiSession session;
@@ -47,6 +54,7 @@ int main(int argc, char **argv)
         session.SetDownLoadMail(false);
         session.SetUserName(args[1]);
         session.SetPassword(password);
+        Wipe(password);
         session.SignOn();
         MapiMessages messages;
         messages.SetSessionID(session.SessionID());
@@ -60,6 +68,15 @@ int main(int argc, char **argv)
             messages.SetMsgType(phone);
             messages.Send(false);
             Say(QStringLiteral("sent"), messages.RecipAddress());
+            return 0;
+        }
+        if (args[2] == QLatin1String("hold") && args.size() == 3) {
+            messages.SetFetchMsgType(phone);
+            messages.Fetch();
+            Say(QStringLiteral("holding"), QString::number(messages.MsgCount()));
+            char rest;
+            while (::read(STDIN_FILENO, &rest, 1) > 0) {
+            }
             return 0;
         }
         if (args[2] == QLatin1String("open-save") && args.size() == 4) {

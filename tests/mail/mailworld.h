@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -27,6 +30,9 @@ public:
     // What a sender types to reach the user by name: their mailbox name or address.
     virtual QString mailboxOf(const QString &shortName) const = 0;
     virtual QString addressOf(const QString &shortName) const = 0;
+    // Puts a message into the user's inbox as the mail system delivers one from outside,
+    // exactly as given.
+    virtual void deliverRaw(const QString &shortName, const QByteArray &message) = 0;
 
     // Waits until the user's inbox holds that many messages of any class: delivery through a
     // server takes a moment. False when they do not arrive.
@@ -71,11 +77,66 @@ public:
     }
     QString mailboxOf(const QString &shortName) const override { return shortName; }
     QString addressOf(const QString &shortName) const override { return shortName + QStringLiteral("@postoffice"); }
+    void deliverRaw(const QString &shortName, const QByteArray &message) override
+    {
+        const QString name = QStringLiteral("%1.M%2P1.test").arg(QDateTime::currentSecsSinceEpoch()).arg(++m_delivered);
+        const QString maildir = m_postOffice + QLatin1Char('/') + shortName;
+        QFile file(maildir + QStringLiteral("/tmp/") + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        ASSERT_EQ(file.write(message), message.size());
+        file.close();
+        ASSERT_TRUE(file.rename(maildir + QStringLiteral("/new/") + name));
+    }
 
 private:
     QString m_postOffice;
     std::vector<std::unique_ptr<MailUser>> m_users;
+    int m_delivered = 0;
 };
+
+// Hands a message to Dovecot's LMTP service at host:port, as a mail server delivering it would.
+inline bool DeliverByLmtp(const QString &lmtp, const QString &recipient, const QByteArray &message)
+{
+    constexpr int Wait = 30000;  // bounds a server that does not answer
+    QTcpSocket socket;
+    socket.connectToHost(lmtp.section(QLatin1Char(':'), 0, 0), quint16(lmtp.section(QLatin1Char(':'), 1).toUInt()));
+    if (!socket.waitForConnected(Wait))
+        return false;
+    const auto reply = [&](const char *code) {
+        for (;;) {
+            while (!socket.canReadLine())
+                if (!socket.waitForReadyRead(Wait))
+                    return false;
+            const QByteArray line = socket.readLine();
+            if (line.startsWith(QByteArray(code) + '-'))
+                continue;
+            return line.startsWith(QByteArray(code) + ' ');
+        }
+    };
+    const auto say = [&](const QByteArray &line) { socket.write(line + "\r\n"); };
+    if (!reply("220"))
+        return false;
+    say("LHLO localhost");
+    if (!reply("250"))
+        return false;
+    say("MAIL FROM:<>");
+    if (!reply("250"))
+        return false;
+    say("RCPT TO:<" + recipient.toUtf8() + '>');
+    if (!reply("250"))
+        return false;
+    say("DATA");
+    if (!reply("354"))
+        return false;
+    QByteArray lines = message;
+    lines.replace("\r\n", "\n");
+    for (const QByteArray &line : lines.split('\n'))
+        say(line.startsWith('.') ? '.' + line : line);
+    say(".");
+    const bool delivered = reply("250");
+    say("QUIT");
+    return delivered;
+}
 
 class ImapWorld : public MailWorld
 {
@@ -187,6 +248,10 @@ public:
     {
         return uniqueName(shortName) + QLatin1Char('@') + Env("RINGWELL_TEST_MAIL_DOMAIN");
     }
+    void deliverRaw(const QString &shortName, const QByteArray &message) override
+    {
+        ASSERT_TRUE(DeliverByLmtp(Env("RINGWELL_TEST_LMTP"), addressOf(shortName), message));
+    }
 
 private:
     QTemporaryDir m_folder;
@@ -194,6 +259,72 @@ private:
     QString m_tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
     QStringList m_passwords;
     std::vector<std::unique_ptr<MailUser>> m_users;
+};
+
+// A Dovecot and Postfix of the test's own, for a test that stops, starts or changes them while
+// the shared pair goes on serving the other tests. Started when made, stopped when destroyed.
+class PrivateMailServers
+{
+public:
+    PrivateMailServers()
+    {
+        EXPECT_TRUE(m_folder.isValid());
+        EXPECT_TRUE(run({QStringLiteral("start"), m_folder.path()})) << "the test's own mail servers did not start";
+        QFile file(m_folder.path() + QStringLiteral("/servers.env"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.startsWith("export "))
+                continue;
+            const QByteArray pair = line.mid(7);
+            const qsizetype equals = pair.indexOf('=');
+            m_env.insert(QString::fromUtf8(pair.left(equals)), QString::fromUtf8(pair.mid(equals + 1)).remove(QLatin1Char('\'')));
+        }
+    }
+    ~PrivateMailServers() { run({QStringLiteral("stop"), m_folder.path()}); }
+    PrivateMailServers(const PrivateMailServers &) = delete;
+    PrivateMailServers &operator=(const PrivateMailServers &) = delete;
+
+    // Start again on the same ports, with the same users.
+    bool start() { return run({QStringLiteral("start"), m_folder.path()}); }
+    bool stop() { return run({QStringLiteral("stop"), m_folder.path()}); }
+    bool addUser(const QString &user, const QString &password)
+    {
+        return run({QStringLiteral("adduser"), m_folder.path(), user, password});
+    }
+    bool setPassword(const QString &user, const QString &password)
+    {
+        return run({QStringLiteral("passwd"), m_folder.path(), user, password});
+    }
+    // Points an imap profile that ImapWorld wrote at these servers.
+    void serve(const QString &profile) const
+    {
+        EXPECT_TRUE(SaveProfileValue(profile, QStringLiteral("ImapPort"), env("RINGWELL_TEST_IMAPS_PORT")));
+        EXPECT_TRUE(SaveProfileValue(profile, QStringLiteral("SmtpPort"), env("RINGWELL_TEST_SMTP_PORT")));
+        EXPECT_TRUE(SaveProfileValue(profile, QStringLiteral("CaFile"), env("RINGWELL_TEST_CA_FILE")));
+    }
+    QString env(const char *name) const { return m_env.value(QLatin1String(name)); }
+    QString folder() const { return m_folder.path(); }
+    // What Dovecot has logged so far.
+    QByteArray dovecotLog() const
+    {
+        QFile log(m_folder.path() + QStringLiteral("/dovecot.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+private:
+    bool run(const QStringList &arguments)
+    {
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(qEnvironmentVariable("RINGWELL_TEST_MAILSERVERS_SCRIPT"), arguments);
+        const bool ok = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+        if (!ok)
+            ADD_FAILURE() << "mailservers " << qPrintable(arguments.join(QLatin1Char(' '))) << ": " << script.readAll().constData();
+        return ok;
+    }
+
+    QTemporaryDir m_folder{QStringLiteral("/tmp/rw-servers-XXXXXX")};
+    QHash<QString, QString> m_env;
 };
 
 // Every file under the folder whose bytes hold the text.

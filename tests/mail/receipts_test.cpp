@@ -1,6 +1,9 @@
 // Return receipts on a real post office: sending one back, and taking those that arrive into the
 // sender's message log, genuine or not.
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include "data/jet/dbengine.h"
 #include "data/moddata.h"
@@ -204,6 +207,56 @@ TEST_F(Receipts, AFailureIsToldAndTheReceiptsNotYetTakenWait)
     EXPECT_EQ(box.title, QStringLiteral("Get Return Receipts Error"));
     EXPECT_EQ(waiting(), QStringList{QStringLiteral("1")});
     EXPECT_EQ(acknowledged(), QList<int>{0});
+}
+
+TEST_F(Receipts, AReceiptCountsFromAnyNameTheMessageWentToAsTheLogStillKnowsThem)
+{
+    const QString longTo = QStringLiteral("Ann Lee; Carlos Mendez-Ortega; Dorothea Quist; Elias Santos; Cy Dunn");
+    ASSERT_GT(longTo.indexOf(QStringLiteral("Cy Dunn")), 55) << "past what the log's To keeps";
+    // What a copy that does not keep the list of names does to the file.
+    auto sqlite3 = [this](const QString &sql) {
+        CloseLogDatabase();
+        EXPECT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path, sql}), 0) << sql.toStdString();
+    };
+    auto rewriteTo = [this](const QString &to) {
+        CloseLogDatabase();
+        Database db = DBEngine::Workspaces(0).OpenDatabase(path);
+        Recordset table = db.OpenRecordset(QStringLiteral("Messages"));
+        table.SetIndex(QStringLiteral("PrimaryKey"));
+        table.Seek(QStringLiteral("="), 1);
+        table.Edit();
+        table.SetValue(QStringLiteral("To"), to);
+        table.Update();
+        db.Close();
+    };
+    struct Row {
+        const char *what;
+        QString to;
+        std::function<void()> olderCopy;
+        int acknowledged;
+    };
+    const Row rows[] = {
+        {"Cy, past the cut", longTo, {}, 1},
+        {"Cy, in a list that does not name him", QStringLiteral("Ann Lee; Carlos Mendez-Ortega; Dorothea Quist; Elias Santos; Fay Wu"), {}, 0},
+        {"Cy, in the To of a record made before the log kept the list", QStringLiteral("Ann Lee; Cy Dunn"),
+         [&] { sqlite3(QStringLiteral("DROP TABLE Recipients")); }, 1},
+        {"Cy, whom an older copy took out of the To since", longTo, [&] { rewriteTo(QStringLiteral("Ann Lee")); }, 0},
+        {"Cy, whom an older copy put into the To since", QStringLiteral("Ann Lee"), [&] { rewriteTo(QStringLiteral("Ann Lee; Cy Dunn")); }, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        CloseLogDatabase();
+        QFile::remove(path);
+        ASSERT_TRUE(CreateLogDatabase(path));
+        ASSERT_EQ(log(row.to, true), 1);
+        if (row.olderCopy)
+            row.olderCopy();
+        receipt(*cy, QStringLiteral("1"));
+        CheckReturnReceipts();
+        EXPECT_EQ(acknowledged(), QList<int>{row.acknowledged});
+        EXPECT_TRUE(waiting().isEmpty());
+    }
+    EXPECT_TRUE(scope.boxes().asked.empty());
 }
 
 } // namespace

@@ -35,7 +35,7 @@ public:
     static void Register()
     {
         RegisterBuiltInBackends();
-        RegisterBackendKind(QStringLiteral("recorded"), BackendKind{false, [](const MailProfile &profile, const QString &password) {
+        RegisterBackendKind(QStringLiteral("recorded"), BackendKind{false, [](const MailProfile &profile, const SecretBytes &password) {
                                 return std::unique_ptr<MailBackend>(new RecordedMail(PostOfficeBackend::open(profile, password)));
                             }});
     }
@@ -59,7 +59,7 @@ public:
             found.insert(1, found.first());
         return found;
     }
-    QString readNoteText(const QString &id) override { return m_office->readNoteText(id); }
+    QString readNoteText(const QString &id, bool markRead) override { return m_office->readNoteText(id, markRead); }
     void send(const OutgoingMessage &message) override
     {
         if (record().sendFails)

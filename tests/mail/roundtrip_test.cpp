@@ -182,11 +182,20 @@ TEST_P(RoundTrip, SubjectComesBackExactly)
     }
 }
 
-TEST_P(RoundTrip, ReadingTheNoteTextMarksTheMessageReadInTheStore)
+TEST_P(RoundTrip, ReadingTheNoteTextMarksTheMessageReadInTheStoreAndAPeekDoesNot)
 {
     SendTo(ann->messages, {QStringLiteral("bob")}, QStringLiteral("PHONE: a\t1"), QStringLiteral("n"), Phone);
     fetchOne(*bob);
     EXPECT_FALSE(bob->messages.MsgRead());
+    EXPECT_EQ(bob->messages.PeekMsgNoteText(), QStringLiteral("n"));
+    EXPECT_FALSE(bob->messages.MsgRead());
+    MapiMessages peeked;
+    peeked.SetSessionID(bob->session.SessionID());
+    peeked.SetFetchMsgType(Phone);
+    peeked.Fetch();
+    ASSERT_EQ(peeked.MsgCount(), 1);
+    EXPECT_FALSE(peeked.MsgRead()) << "a peek leaves the store's flag";
+
     bob->messages.MsgNoteText();
     EXPECT_TRUE(bob->messages.MsgRead());
 
@@ -303,7 +312,7 @@ TEST_P(RoundTrip, AMessageGoneFromTheStoreFailsWithAMailError)
         bob->messages.MsgNoteText();
         FAIL() << "no error";
     } catch (const MailError &error) {
-        EXPECT_EQ(error.number(), MailErrorNumber::Failure);
+        EXPECT_EQ(error.number(), MailErrorNumber::InvalidMessage);
     }
     EXPECT_THROW(bob->messages.Delete(), MailError);
     EXPECT_EQ(bob->messages.MsgCount(), 1) << "a failed delete leaves the set as it was";

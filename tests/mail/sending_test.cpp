@@ -176,7 +176,7 @@ TEST_F(Sending, SaveInboxMessageStoresThroughTheMessageObject)
     RebuildMessages();
     const QString id = idOf(Subject);
     const QString saved = Note + QStringLiteral(" Done.");
-    EXPECT_TRUE(SaveInboxMessage(id, QStringLiteral("PHONE: Dana Ruiz\t555-0142"), saved));
+    EXPECT_EQ(SaveInboxMessage(id, QStringLiteral("PHONE: Dana Ruiz\t555-0142"), saved), InboxSave::Saved);
     EXPECT_TRUE(scope.boxes().asked.empty());
     EXPECT_EQ(Messages::shared().Item(id)->Subject, QStringLiteral("PHONE: Dana Ruiz\t555-0142"));
     RebuildMessages();
@@ -195,20 +195,16 @@ TEST_F(Sending, SaveInboxMessageOfAMessageNoLongerThere)
     // it, and the step through the object counts as done.
     deleteElsewhere(Subject);
     MailSession::shared().MAPIMessages1.Fetch();
-    EXPECT_TRUE(SaveInboxMessage(id, Subject, Note));
+    EXPECT_EQ(SaveInboxMessage(id, Subject, Note), InboxSave::Saved);
     ASSERT_EQ(scope.boxes().asked.size(), 1u);
     EXPECT_EQ(scope.boxes().asked[0], (AskedBox{QStringLiteral("Unable to Save Message\r\n\r\nMessage Not Found"), 48,
                                                 QStringLiteral("fMAPISaveMessage Error")}));
 
-    // Gone from the collection too: its own box, false.
+    // Gone from the collection too: nothing shown, and the caller learns that it has gone.
     scope.boxes().asked.clear();
     RebuildMessages();
-    EXPECT_FALSE(SaveInboxMessage(id, Subject, Note));
-    ASSERT_EQ(scope.boxes().asked.size(), 1u);
-    const AskedBox &box = scope.boxes().asked[0];
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error Saving Message\r\n\r\n"))) << box.text.toStdString();
-    EXPECT_EQ(box.style, MsgBoxStyle::Exclamation);
-    EXPECT_EQ(box.title, QStringLiteral("MAPI Ringwell"));
+    EXPECT_EQ(SaveInboxMessage(id, Subject, Note), InboxSave::Gone);
+    EXPECT_TRUE(scope.boxes().asked.empty());
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // program, a process of its own, sends a phone message; Bob's main window shows it in the
 // pending list after Get Messages, and the mail link opens it and saves it back.
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QToolBar>
 
@@ -47,6 +50,42 @@ TEST_F(ImapPending, APhoneMessageFromAnotherCopyIsListedOpenedAndSavedBack)
 
     for (const QString &password : world.passwords())
         EXPECT_EQ(FilesHolding(QDir::homePath(), password.toUtf8()), QStringList());
+}
+
+TEST_F(ImapPending, SendingWhenTheAddressBookHasGoneSaysWhy)
+{
+    // Bob's address book lives on a share, and names Ann.
+    const QString book = QDir::homePath() + QStringLiteral("/share/contacts.vcf");
+    const QString moved = book + QStringLiteral(".moved");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(book).path()));
+    QFile file(book);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nEMAIL:" + world.addressOf(QStringLiteral("ann")).toUtf8()
+               + "\r\nEND:VCARD\r\n");
+    file.close();
+    ASSERT_TRUE(SaveProfileValue(bob.first, QStringLiteral("AddressBook"), book));
+    ASSERT_NO_FATAL_FAILURE(startBobsProgram());
+
+    window->ComposeMessage();
+    QTest::keyClicks(window->tbMsg[3], QStringLiteral("Ann Lee"));
+    QTest::keyClicks(window->tbMsg[4], QStringLiteral("Dana Ruiz"));
+    ASSERT_TRUE(QFile::rename(book, moved));
+    window->ToolbarButtonClick(QStringLiteral("Send"));
+    EXPECT_EQ(boxes.boxes().asked,
+              (std::vector<AskedBox>{{QStringLiteral("Error Sending Message\r\n\r\nThe address book %1 is not there, so "
+                                                     "\"Ann Lee\" cannot be looked up").arg(book),
+                                      MsgBoxStyle::Exclamation, QStringLiteral("MAPI Ringwell")}}));
+    EXPECT_EQ(window->SlipText(3), QStringLiteral("Ann Lee")) << "the slip is kept to send again";
+
+    // A name the book that is there lacks is unknown, as before.
+    ASSERT_TRUE(QFile::rename(moved, book));
+    boxes.boxes().asked.clear();
+    window->SetSlipText(3, QStringLiteral("Nobody Known"));
+    window->ToolbarButtonClick(QStringLiteral("Send"));
+    EXPECT_EQ(boxes.boxes().asked,
+              (std::vector<AskedBox>{{QStringLiteral("Error Sending Message\r\n\r\nNo one in the address book is called "
+                                                     "\"Nobody Known\""),
+                                      MsgBoxStyle::Exclamation, QStringLiteral("MAPI Ringwell")}}));
 }
 
 } // namespace

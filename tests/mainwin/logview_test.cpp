@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "data/jet/datacontrol.h"
@@ -24,7 +25,11 @@
 #include "data/moddatalog.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
+#include "mainwin/statuspanels.h"
+#include "platform/captionfit.h"
+#include "platform/twips.h"
 #include "scriptedmessagebox.h"
+#include "settings/programdir.h"
 #include "settings/settings.h"
 
 namespace {
@@ -161,8 +166,9 @@ TEST_F(LogTabs, PickingARowShowsTheRecordOnTheSlip)
     clickRow(1);
     EXPECT_EQ(frmMain::Tag(window->tbMsg[1]), QString::number(ids[1]));
     EXPECT_EQ(text(1), QStringLiteral("3/15/96"));
-    // The whole time, so that an afternoon is not shown as a morning.
-    EXPECT_EQ(text(2), QStringLiteral("10:30:00 AM"));
+    // The whole time, so that an afternoon is not shown as a morning; on the minute, as the
+    // slip wrote it.
+    EXPECT_EQ(text(2), QStringLiteral("10:30 AM"));
     EXPECT_EQ(text(3), QStringLiteral("Bob"));
     EXPECT_EQ(text(4), QStringLiteral("John Smith"));
     EXPECT_EQ(text(5), QStringLiteral("Acme Tool Supply"));
@@ -195,6 +201,53 @@ TEST_F(LogTabs, PickingARowShowsTheRecordOnTheSlip)
     EXPECT_FALSE(window->chkReturnReceipt->isChecked());
     EXPECT_TRUE(window->lblReceiptStatus->text().isEmpty());
     EXPECT_EQ(receiptTag(), QStringLiteral("0"));
+}
+
+// CTest runs these at 96 and at 144 DPI.
+using LogTimes = LogTabs;
+
+TEST_F(LogTimes, APickedRecordShowsItsWholeTimeInTheTimeBox)
+{
+    SCOPED_TRACE(QStringLiteral("%1 dpi").arg(LogicalDpiX()).toStdString());
+    struct Row {
+        const char *shows;
+        QString written, shown;
+        bool designedFont;   // shown in the slip's own font
+    };
+    const Row rows[] = {
+        {"an evening on the minute, in the short form", QStringLiteral("8:17 PM"), QStringLiteral("8:17 PM"), true},
+        {"the widest time on the minute", QStringLiteral("12:58 PM"), QStringLiteral("12:58 PM"), true},
+        {"a time with its seconds, in a narrower form of the font", QStringLiteral("8:17:45 PM"),
+         QStringLiteral("8:17:45 PM"), false},
+        {"the widest time with its seconds", QStringLiteral("12:58:59 PM"), QStringLiteral("12:58:59 PM"), false},
+    };
+    ASSERT_TRUE(CreateLogDatabase(path));
+    QString errorText;
+    for (const Row &row : rows)
+        LogMessage(Slip(QStringLiteral("12/30/26"), row.written, QStringLiteral("Ann Lee"), QLatin1String(row.shows)), errorText);
+    CloseLogDatabase();
+    clickTab(2);
+    const auto *box = static_cast<QLineEdit *>(window->tbMsg[2]);
+    const QFont designed = window->tbMsg[1]->font();
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE(row.shows);
+        // The list holds the newest first: all on one day, the latest time on top.
+        int listRow = -1;
+        for (int r = 0; r < window->dataLog->rowCount(); ++r)
+            if (window->dataLog->data(window->dataLog->index(r)).toString().contains(QLatin1String(row.shows)))
+                listRow = r;
+        ASSERT_GE(listRow, 0);
+        clickRow(listRow);
+        EXPECT_EQ(text(2), row.shown);
+        EXPECT_TRUE(TextFits(box)) << "the whole time shows";
+        EXPECT_EQ(box->font() == designed, row.designedFont);
+    }
+    // A new slip's time is in the slip's own font again.
+    window->ComposeMessage();
+    EXPECT_EQ(box->font(), designed);
+    EXPECT_TRUE(TextFits(box));
+    EXPECT_TRUE(scope.boxes().asked.empty());
 }
 
 TEST_F(LogTabs, TheKeyboardReachesTheLogAndShowsARecord)
@@ -264,6 +317,53 @@ TEST_F(LogTabs, AMissingFileIsOfferedAndMadeOnYes)
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(scope.boxes().asked, (std::vector<AskedBox>{question, question}));
     EXPECT_TRUE(Settings::shared().MessageLogEnabled());
+}
+
+TEST_F(LogTabs, BeforeAnyFileIsNamedTheDefaultOneInTheDataFolderIsOffered)
+{
+    const int question = MsgBoxStyle::YesNo | MsgBoxStyle::Question;
+    const QString access = QStringLiteral("Data Access Error");
+    struct Row {
+        const char *shows;
+        std::function<void()> open;
+        AskedBox asked;
+        QString file;
+        QString (Settings::*named)() const;
+    };
+    const Row rows[] = {
+        {"the Message Log tab", [this] { clickTab(2); },
+         {QStringLiteral("The Log Database Could Not Be Found.  Should A New Database Be Created?"), question, access},
+         QStringLiteral("msglog.mdb"), &Settings::MessageLog},
+        {"the Receipt Requested tab", [this] { clickTab(1); },
+         {QStringLiteral("The Log Database Could Not Be Found.  Should A New Database Be Created?"), question, access},
+         QStringLiteral("msglog.mdb"), &Settings::MessageLog},
+        {"caller search switched on in the status bar",
+         [this] {
+             StatusPanels *bar = window->StatusBar1;
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->PanelRect(QStringLiteral("Caller")).center());
+         },
+         {QStringLiteral("The Caller Database Could Not Be Found.  Should A New Database Be Created?"), question, access},
+         QStringLiteral("rgwell.mdb"), &Settings::CallerMDB},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.shows);
+        clickTab(0);
+        CloseCallerDatabase();
+        QDir(ProgramDir()).removeRecursively();
+        Settings::shared().SetMessageLog(QString());
+        Settings::shared().SetCallerMDB(QString());
+        Settings::shared().SetCallerEnabled(false);
+        scope.boxes().asked.clear();
+        scope.boxes().answers = {MsgBoxAnswer::Yes};
+        row.open();
+        EXPECT_EQ(scope.boxes().asked, std::vector<AskedBox>{row.asked}) << "and no other box";
+        const QString offered = ProgramDir() + row.file;
+        EXPECT_TRUE(QFile::exists(offered));
+        EXPECT_EQ((Settings::shared().*row.named)(), offered);
+    }
+    EXPECT_TRUE(Settings::shared().CallerEnabled());
+    EXPECT_TRUE(CallerDbOpen());
+    CloseCallerDatabase();
 }
 
 TEST_F(LogTabs, AFileThatIsNoLogGivesTheQueryErrorAndClosesTheView)

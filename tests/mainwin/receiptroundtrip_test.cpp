@@ -99,12 +99,13 @@ protected:
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
     }
 
-    // Bob composes and sends a slip to Ann; its date and time as the slip had them.
-    std::pair<QString, QString> bobSends(const QString &caller)
+    // Bob composes and sends a slip to Ann, or to those named; its date and time as the slip
+    // had them.
+    std::pair<QString, QString> bobSends(const QString &caller, const QString &to = QStringLiteral("Ann Lee"))
     {
         click(*bobWindow, QStringLiteral("Compose"));
         EXPECT_TRUE(bobWindow->chkReturnReceipt->isChecked());
-        type(*bobWindow, 3, QStringLiteral("Ann Lee"));
+        type(*bobWindow, 3, to);
         type(*bobWindow, 4, caller);
         type(*bobWindow, 5, QStringLiteral("Acme Tool Supply"));
         type(*bobWindow, 6, QStringLiteral("555-0142"));
@@ -117,12 +118,15 @@ protected:
         return stamp;
     }
 
-    // The log's record as the sqlite3 command shows it.
+    // The log's records as the sqlite3 command shows them.
     static QStringList record(const QString &log, const QString &columns)
     {
+        return query(log, QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Messages ORDER BY ID"));
+    }
+    static QStringList query(const QString &log, const QString &sql)
+    {
         QProcess process;
-        process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), log,
-                                                  QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Messages ORDER BY ID")});
+        process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), log, sql});
         process.waitForFinished();
         return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -230,6 +234,43 @@ TEST_F(ReceiptRoundTrip, SentLoggedOpenedAcknowledgedAndTakenIntoTheLog)
     QTest::mouseClick(bobWindow->cmdIgnore, Qt::LeftButton);
     EXPECT_TRUE(rows(*bobWindow).isEmpty());
     EXPECT_EQ(record(bobsLog, acknowledged), (QStringList{QStringLiteral("1|1"), QStringLiteral("2|2")}));
+    EXPECT_TRUE(scope.boxes().asked.empty());
+}
+
+TEST_F(ReceiptRoundTrip, TheReceiptOfARecipientPastTheLogsCutOfTheToIsTaken)
+{
+    // Five recipients: the log's To keeps 55 characters, which end inside the fourth name.
+    signOn(QStringLiteral("carlos"), QStringLiteral("Carlos Mendez-Ortega"));
+    signOn(QStringLiteral("dorothea"), QStringLiteral("Dorothea Quist"));
+    signOn(QStringLiteral("elias"), QStringLiteral("Elias Santos"));
+    signOn(QStringLiteral("fay"), QStringLiteral("Fay Wu"));
+    const QString to = QStringLiteral("Ann Lee; Carlos Mendez-Ortega; Dorothea Quist; Elias Santos; Fay Wu");
+    bobSends(QStringLiteral("Dana Ruiz"), to);
+    ASSERT_TRUE(scope.boxes().asked.empty());
+    EXPECT_EQ(record(bobsLog, QStringLiteral("\"To\"")), QStringList{to.left(55)});
+    EXPECT_EQ(query(bobsLog, QStringLiteral("SELECT LogID, Name FROM Recipients ORDER BY rowid")),
+              (QStringList{"1|Ann Lee", "1|Carlos Mendez-Ortega", "1|Dorothea Quist", "1|Elias Santos", "1|Fay Wu"}));
+
+    // The fifth opens it in her copy: her receipt goes out to Bob.
+    const QString faysLog = logs.filePath(QStringLiteral("fay.mdb"));
+    ASSERT_TRUE(CreateLogDatabase(faysLog));
+    becomeUser(QStringLiteral("fay"), faysLog);
+    {
+        frmMain faysWindow;
+        faysWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&faysWindow));
+        openFirst(faysWindow);
+        EXPECT_EQ(faysWindow.lblReceiptStatus->text(), QStringLiteral("(Received)"));
+    }
+    EXPECT_EQ(bobsReceipts(), QStringList{QStringLiteral("1")});
+
+    // Bob's Get Messages takes it: the record is received and leaves the Receipt Requested tab.
+    becomeUser(QStringLiteral("bob"), bobsLog);
+    click(*bobWindow, QStringLiteral("GetNew"));
+    EXPECT_TRUE(bobsReceipts().isEmpty());
+    EXPECT_EQ(record(bobsLog, QStringLiteral("ID, ReceiptAcknowledged")), QStringList{QStringLiteral("1|1")});
+    clickTab(*bobWindow, QStringLiteral("ReceiptRequested"));
+    EXPECT_TRUE(rows(*bobWindow).isEmpty());
     EXPECT_TRUE(scope.boxes().asked.empty());
 }
 

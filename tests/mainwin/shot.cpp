@@ -43,14 +43,15 @@
 namespace {
 
 // No one is there to answer a box: each is said on standard output and answered yes (the log
-// view, for one, offers to make the log file it shows).
+// view, for one, offers to make the log file it shows), but the printouts are read back, not
+// opened in the desktop's viewer.
 class SayingBoxes : public MessageBoxService
 {
 public:
     int msgBox(const QString &text, int, const QString &title) override
     {
         std::printf("box \"%s\": %s\n", qPrintable(title), qPrintable(text));
-        return MsgBoxAnswer::Yes;
+        return text.endsWith(QLatin1String("Open it now?")) ? MsgBoxAnswer::No : MsgBoxAnswer::Yes;
     }
     std::optional<QString> inputBox(const QString &, const QString &, const QString &defaultText) override
     {

@@ -12,7 +12,7 @@
 
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
-#include "officefixture.h"
+#include "officewindow.h"
 #include "scriptedmessagebox.h"
 
 // The real main window, with the procedures of the parts not built yet (the message log, the
@@ -76,24 +76,9 @@ public:
 };
 
 // A post office whose user Bob runs the program with the real main window, signed on.
-class SlipFixture : public OfficeFixture
+class SlipFixture : public OfficeWindowFixture<SlipWindow>
 {
 protected:
-    void SetUp() override
-    {
-        OfficeFixture::SetUp();
-        ASSERT_TRUE(LogonMail());
-        window = std::make_unique<SlipWindow>();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        OfficeFixture::TearDown();
-    }
-
     // The note text of the only phone message in Bob's mail store.
     QString stored()
     {
@@ -105,20 +90,4 @@ protected:
         set.SetMsgIndex(0);
         return set.MsgNoteText();
     }
-
-    // The phone messages in Ann's inbox: subject and note text of each.
-    QList<std::pair<QString, QString>> annsInbox()
-    {
-        ann->messages.SetFetchMsgType(QString::fromUtf16(PhoneMessageClass));
-        ann->messages.Fetch();
-        QList<std::pair<QString, QString>> found;
-        for (int i = 0; i < ann->messages.MsgCount(); ++i) {
-            ann->messages.SetMsgIndex(i);
-            found.append({ann->messages.MsgSubject(), ann->messages.MsgNoteText()});
-        }
-        return found;
-    }
-
-    ScriptedBoxesScope scope;
-    std::unique_ptr<SlipWindow> window;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -136,27 +137,52 @@ TEST(PokeBox, RunningMainWindowTakesACommandThroughItsStoredHandle)
     EXPECT_FALSE(SetTextFromAnotherCopy(handle, QStringLiteral("0")));
 }
 
+// The registry's folder under the runtime folder must be the user's own and closed to others;
+// one that is not gives way to a private folder under the user's cache folder.
 TEST(PokeBox, RuntimeDirectoryThatIsNotPlainlyOursIsNotUsed)
 {
-    QTemporaryDir base;
-    ASSERT_TRUE(base.isValid());
-    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", base.path().toLocal8Bit());
-    // Someone made the registry's folder a link to a folder of their choice.
-    QTemporaryDir elsewhere;
-    ASSERT_TRUE(QFile::link(elsewhere.path(), RuntimeDirectory()));
-    QLineEdit box;
-    LocalWindowRegistry registry;
-    EXPECT_EQ(registry.registerTextBox(&box), 0);
-    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
-    // A folder of our own that others can read is closed before use.
-    QFile::remove(RuntimeDirectory());
-    ASSERT_TRUE(QDir().mkpath(RuntimeDirectory()));
-    QFile::setPermissions(RuntimeDirectory(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    const qint64 handle = registry.registerTextBox(&box);
-    EXPECT_GT(handle, 0);
-    EXPECT_EQ(QFileInfo(RuntimeDirectory()).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
-    registry.unregisterTextBox(handle);
-    qputenv("XDG_RUNTIME_DIR", previous);
+    const QString cache = QDir(qEnvironmentVariable("XDG_CACHE_HOME")).filePath(QStringLiteral("Ringwell"));
+    struct Row {
+        std::function<void(const QString &shared, const QString &elsewhere)> make;
+        bool shared;  // the folder under the runtime folder is used
+        const char *what;
+    };
+    const auto ownFolder = [](QFileDevice::Permissions others) {
+        return [others](const QString &shared, const QString &) {
+            ASSERT_TRUE(QDir().mkpath(shared));
+            QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | others);
+        };
+    };
+    const Row rows[] = {
+        {[](const QString &shared, const QString &elsewhere) { ASSERT_TRUE(QFile::link(elsewhere, shared)); }, false,
+         "a link to a folder of someone's choice"},
+        {ownFolder(QFileDevice::ReadOther | QFileDevice::ExeOther), true, "our own, that others can read: closed before use"},
+        {ownFolder(QFileDevice::WriteOther | QFileDevice::ExeOther), false, "our own, that others could have filled"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir base;
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(base.isValid() && elsewhere.isValid());
+        const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", base.path().toLocal8Bit());
+        const QString shared = base.filePath(QStringLiteral("ringwell-%1").arg(getuid()));
+        row.make(shared, elsewhere.path());
+
+        QLineEdit box;
+        LocalWindowRegistry registry;
+        const qint64 handle = registry.registerTextBox(&box);
+        EXPECT_GT(handle, 0);
+        EXPECT_TRUE(SetTextFromAnotherCopy(handle, QStringLiteral("1ABC")));
+        EXPECT_EQ(box.text(), QStringLiteral("1ABC"));
+        const QFileInfo folder(RuntimeDirectory());
+        EXPECT_EQ(folder.absoluteFilePath().startsWith(row.shared ? shared : cache), true) << qPrintable(folder.absoluteFilePath());
+        EXPECT_FALSE(folder.isSymLink());
+        EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                          | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                  0);
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+        registry.unregisterTextBox(handle);
+        qputenv("XDG_RUNTIME_DIR", previous);
+    }
 }

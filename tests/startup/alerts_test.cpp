@@ -374,4 +374,32 @@ TEST_F(Alerts, AWatchThatStoppedIsSetUpAgainByTheNextPollThatFetches)
     EXPECT_EQ(window->calls, OnePoll);
 }
 
+TEST_F(Alerts, AWatchThatStoppedIsSetUpAgainByItselfAndTheStatusBarSaysSoMeanwhile)
+{
+    SetPollMinutes(0);
+    window->ApplyAlertSwitches();
+    ASSERT_TRUE(window->Alerts().Watcher().Live());
+    EXPECT_EQ(pendingPanel(), QStringLiteral("0 Pending Messages, 0 Unread"));
+
+    // The mailbox's folder goes away (a share unmounted, say) and comes back.
+    const QString cur = bobsMaildir() + QStringLiteral("/cur");
+    ASSERT_TRUE(QDir().rmdir(cur));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pendingPanel().endsWith(QLatin1String(" - Alerts Not Live")); }, 20000))
+        << qPrintable(pendingPanel());
+    EXPECT_EQ(pendingPanel(), QStringLiteral("0 Pending Messages, 0 Unread - Alerts Not Live"));
+    EXPECT_TRUE(window->StatusBar1->toolTip().contains(bobsMaildir())) << qPrintable(window->StatusBar1->toolTip());
+    ASSERT_TRUE(QDir().mkdir(cur));
+
+    // No poll and no Get Messages: the watch is set up again by itself, and says so.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Alerts().Watcher().Live(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pendingPanel() == QStringLiteral("0 Pending Messages, 0 Unread"); }, 20000))
+        << qPrintable(pendingPanel());
+    EXPECT_EQ(window->StatusBar1->toolTip(), QString());
+    send(QStringLiteral("PHONE: Ann Lee\t555-1234"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 1; }, 20000));
+    EXPECT_EQ(popupText(), QStringLiteral("You have 1 new phone message(s)"));
+    EXPECT_EQ(window->Alerts().PollCount(), 0) << "no tick came";
+    EXPECT_TRUE(boxes.boxes().asked.empty());
+}
+
 } // namespace

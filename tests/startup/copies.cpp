@@ -71,12 +71,12 @@ Copies::~Copies()
     }
 }
 
-Copy &Copies::start(const QStringList &arguments)
+Copy &Copies::start(const QStringList &arguments, const QString &platform)
 {
     auto copy = std::make_unique<Copy>();
     copy->process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(RINGWELL_PROBE_PLUGINS));
     environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("ringwellprobe"));
     environment.insert(QStringLiteral("RINGWELL_PROBE"), m_server.fullServerName());

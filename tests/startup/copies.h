@@ -33,14 +33,15 @@ public:
     Copies();
     ~Copies() override;
 
-    Copy &start(const QStringList &arguments = {});
+    // On the platform named (QT_QPA_PLATFORM): "xcb" puts the copy on the X server of DISPLAY.
+    Copy &start(const QStringList &arguments = {}, const QString &platform = QStringLiteral("offscreen"));
     // Processes events until the condition holds; false when the bound passed first.
     bool waitFor(const std::function<bool()> &condition);
     bool waitForEvent(Copy &copy, const QStringList &prefix, int from = 0);
     // The exit code once the copy has ended; -1 when it had not ended within the bound.
     int waitForExit(Copy &copy);
     // A command for the copy's probe: "answer", "click NAME", "close NAME", "escape NAME",
-    // "cancel CAPTION", "tab INDEX", "minimize NAME", "state NAME".
+    // "cancel CAPTION", "accept CAPTION", "tab INDEX", "minimize NAME", "state NAME", "move NAME X Y".
     void tell(Copy &copy, const QStringList &command);
 
     static constexpr int BoundMs = 30000;

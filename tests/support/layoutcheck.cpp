@@ -48,7 +48,10 @@ void CellFaults(const QTreeWidget *list, QStringList &faults)
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
         const QTreeWidgetItem *item = list->topLevelItem(row);
         for (int column = 1; column < list->columnCount(); ++column) {
-            if (list->fontMetrics().horizontalAdvance(item->text(column)) + margins > list->columnWidth(column))
+            // An entry's own font (the bold of an unread message) over the list's.
+            const QVariant own = item->data(column, Qt::FontRole);
+            const QFont font = own.isValid() ? own.value<QFont>().resolve(list->font()) : list->font();
+            if (QFontMetrics(font, list).horizontalAdvance(item->text(column)) + margins > list->columnWidth(column))
                 faults << QStringLiteral("%1: \"%2\" is cut off").arg(Name(list), item->text(column));
         }
     }

@@ -15,6 +15,11 @@ int defaultAnswer(int style)
         {MsgBoxAnswer::Retry, MsgBoxAnswer::Cancel, 0},
     };
     const int kind = style & MsgBoxStyle::ButtonsMask;
+    if (kind == MsgBoxStyle::SendDiscardCancel) {
+        static const int own[] = {MsgBoxAnswer::Send, MsgBoxAnswer::Discard, MsgBoxAnswer::Cancel};
+        const int index = (style & MsgBoxStyle::DefaultMask) >> 8;
+        return own[index < 3 ? index : 0];
+    }
     if (kind > 5)
         return MsgBoxAnswer::Ok;
     const int index = (style & MsgBoxStyle::DefaultMask) >> 8;

@@ -80,19 +80,29 @@ TestUsers::~TestUsers()
         RunTool(QStringLiteral("/usr/sbin/groupdel"), {m_group});
 }
 
+namespace {
+
+void StartAs(QProcess &process, uid_t uid, gid_t gid, const QString &program, const QStringList &arguments,
+             const QProcessEnvironment &environment, int umask)
+{
+    process.setProcessEnvironment(environment);
+    // setpriv drops every privilege with the change of user; the shell only sets the umask.
+    QStringList command = {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                           QStringLiteral("--groups=%1").arg(gid), QStringLiteral("--"),
+                           QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                           QStringLiteral("umask %1 && exec \"$0\" \"$@\"").arg(umask, 3, 8, QLatin1Char('0')), program};
+    command += arguments;
+    process.start(QStringLiteral("/usr/bin/setpriv"), command);
+}
+
+} // namespace
+
 TestUsers::Run TestUsers::run(int user, const QString &program, const QStringList &arguments,
                               const QProcessEnvironment &environment, int umask) const
 {
     Run result;
     QProcess process;
-    process.setProcessEnvironment(environment);
-    // setpriv drops every privilege with the change of user; the shell only sets the umask.
-    QStringList command = {QStringLiteral("--reuid=%1").arg(m_uids[user]), QStringLiteral("--regid=%1").arg(m_gid),
-                           QStringLiteral("--groups=%1").arg(m_gid), QStringLiteral("--"),
-                           QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                           QStringLiteral("umask %1 && exec \"$0\" \"$@\"").arg(umask, 3, 8, QLatin1Char('0')), program};
-    command += arguments;
-    process.start(QStringLiteral("/usr/bin/setpriv"), command);
+    StartAs(process, m_uids[user], m_gid, program, arguments, environment, umask);
     if (!process.waitForFinished(60000))
         return result;
     result.out = process.readAllStandardOutput();
@@ -100,6 +110,15 @@ TestUsers::Run TestUsers::run(int user, const QString &program, const QStringLis
     if (process.exitStatus() == QProcess::NormalExit)
         result.exitCode = process.exitCode();
     return result;
+}
+
+std::unique_ptr<QProcess> TestUsers::start(int user, const QString &program, const QStringList &arguments,
+                                           const QProcessEnvironment &environment, int umask) const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    StartAs(*process, m_uids[user], m_gid, program, arguments, environment, umask);
+    return process;
 }
 
 bool TestUsers::give(const QString &path, int user) const

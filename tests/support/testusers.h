@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <sys/types.h>
 
@@ -38,6 +41,9 @@ public:
     // the environment given (nothing of the test's own).
     Run run(int user, const QString &program, const QStringList &arguments,
             const QProcessEnvironment &environment, int umask = 022) const;
+    // The same, started and left running; its output channels are the test's own.
+    std::unique_ptr<QProcess> start(int user, const QString &program, const QStringList &arguments,
+                                    const QProcessEnvironment &environment, int umask = 022) const;
 
     // Gives the file or folder to the user (and the group).
     bool give(const QString &path, int user) const;

@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -54,11 +57,11 @@ pid_t Spawn(const std::vector<std::string> &arguments, const QString &log)
     _exit(127);
 }
 
-void Stop(pid_t &pid)
+void Stop(pid_t &pid, int signal = SIGTERM)
 {
     if (pid <= 0)
         return;
-    kill(pid, SIGTERM);
+    kill(pid, signal);
     waitpid(pid, nullptr, 0);
     pid = -1;
 }
@@ -100,6 +103,11 @@ XSession::~XSession()
 {
     Stop(m_manager);
     Stop(m_server);
+}
+
+void XSession::killServer()
+{
+    Stop(m_server, SIGKILL);
 }
 
 bool XSession::startServer()
@@ -242,4 +250,79 @@ void RequestMinimise(const QWidget *window)
     xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(connection);
+}
+
+QMargins FrameExtents(const QWidget *window)
+{
+    xcb_connection_t *connection = Connection();
+    if (!connection)
+        return {};
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, xcb_window_t(window->winId()),
+                                                Atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+                               nullptr),
+        &free);
+    if (!reply || xcb_get_property_value_length(reply.get()) != 4 * int(sizeof(uint32_t)))
+        return {};
+    const auto *extents = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+QImage TitleBar(const QWidget *window)
+{
+    // Asked of the X server: the frame the toolkit knows can lag behind the window manager's.
+    xcb_connection_t *connection = Connection();
+    const QMargins frame = FrameExtents(window);
+    if (!connection || frame.top() <= 0)
+        return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> where(
+        xcb_translate_coordinates_reply(connection,
+                                        xcb_translate_coordinates(connection, xcb_window_t(window->winId()), root, 0, 0),
+                                        nullptr),
+        &free);
+    if (!where)
+        return {};
+    const QRect bar(where->dst_x - frame.left(), where->dst_y - frame.top(), window->width() + frame.left() + frame.right(),
+                    frame.top());
+    return window->screen()->grabWindow(0, bar.x(), bar.y(), bar.width(), bar.height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool HasInputFocus(const QWidget *window)
+{
+    xcb_connection_t *connection = Connection();
+    if (!connection)
+        return false;
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &free);
+    return reply && reply->focus == xcb_window_t(window->winId());
+}
+
+bool PressKey(quint32 keysym)
+{
+    xcb_connection_t *connection = Connection();
+    if (!connection)
+        return false;
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
+        xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, uint8_t(count)),
+                                       nullptr),
+        &free);
+    if (!mapping)
+        return false;
+    const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perKey = mapping->keysyms_per_keycode;
+    for (int i = 0; i < count; ++i) {
+        if (symbols[i * perKey] != keysym)
+            continue;
+        const auto code = uint8_t(setup->min_keycode + i);
+        const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+        xcb_test_fake_input(connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, root, 0, 0, 0);
+        xcb_test_fake_input(connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, root, 0, 0, 0);
+        xcb_flush(connection);
+        return true;
+    }
+    return false;
 }

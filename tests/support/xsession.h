@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QImage>
+#include <QMargins>
 #include <QWidget>
 
 #include <sys/types.h>
@@ -18,6 +20,8 @@ public:
 
     bool isValid() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
+    // Kills the X server, as the end of a desktop session takes it away under its clients.
+    void killServer();
 
 private:
     bool startServer();
@@ -37,3 +41,13 @@ QStringList WindowAtoms(const QWidget *window, const char *property);
 bool Viewable(const QWidget *window);
 // Asks the window manager to minimise the window, as its title bar's button does.
 void RequestMinimise(const QWidget *window);
+// True when the X server sends the keyboard's keys to the window.
+bool HasInputFocus(const QWidget *window);
+// Presses and releases a key on the X server's keyboard, as a person would (XTEST): the key goes
+// to whichever window has the input focus. keysym: X's name of the key, 0xff1b for Escape.
+bool PressKey(quint32 keysym);
+
+// The window manager's frame around the window (none on a bare server, or before it framed it).
+QMargins FrameExtents(const QWidget *window);
+// What the screen shows of that frame above the window: its title bar; null without one.
+QImage TitleBar(const QWidget *window);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mainwin/frmmain.h"
+#include "owndesktop.h"
 #include "platform/telephony.h"
 #include "qtprint.h"
 #include "scriptedmessagebox.h"
@@ -33,74 +34,6 @@ AskedBox DialerErrorBox(const QString &number, const QString &reason)
             OkCancelExclamation, DialerError};
 }
 
-void WriteFile(const QString &path, const QByteArray &contents)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(contents);
-}
-
-// The desktop of the test's own: only the folders under its private HOME list applications,
-// so that no handler of the machine's takes the tel: links. Set before the first dial: the
-// desktop's lists are read once a process.
-void UseOwnDesktop()
-{
-    const QString home = QDir::homePath();
-    QDir().mkpath(home + QStringLiteral("/system-data"));
-    QDir().mkpath(home + QStringLiteral("/system-config"));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(home + QStringLiteral("/system-data")));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home + QStringLiteral("/system-config")));
-}
-
-// Registers a program as the desktop's handler of tel: links, as a desktop file and the
-// user's choice of default application.
-void RegisterTelHandler(const QString &program)
-{
-    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
-    WriteFile(applications + QStringLiteral("/ringwell-test-dialer.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Test Dialer\nExec=\"" + QFile::encodeName(program)
-                  + "\" %u\nMimeType=x-scheme-handler/tel;\nNoDisplay=true\n");
-    WriteFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"),
-              "[Default Applications]\nx-scheme-handler/tel=ringwell-test-dialer.desktop\n");
-}
-
-// What the recording handler was started with: one list of arguments a start.
-class HandlerRecord
-{
-public:
-    HandlerRecord()
-        : m_file(QDir::homePath() + QStringLiteral("/tel-starts"))
-    {
-        qputenv("RINGWELL_TEL_RECORD", QFile::encodeName(m_file));
-    }
-
-    std::vector<QStringList> starts() const
-    {
-        QFile file(m_file);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        std::vector<QStringList> starts(1);
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line == "--")
-                starts.emplace_back();
-            else if (!line.isEmpty())
-                starts.back() << QString::fromUtf8(line);
-        }
-        starts.pop_back();
-        return starts;
-    }
-
-    // The handler runs on its own: wait until it was started that many times.
-    bool waitForStarts(size_t count) const
-    {
-        return QTest::qWaitFor([&] { return starts().size() >= count; }, 10000);
-    }
-
-private:
-    QString m_file;
-};
-
 std::unique_ptr<frmMain> ShownWindow()
 {
     auto window = std::make_unique<frmMain>();
@@ -118,7 +51,7 @@ struct DialRow {
 TEST(DialTest, TheHandlerGetsTheNumberAsTypedOrTheUserIsTold)
 {
     UseOwnDesktop();
-    RegisterTelHandler(QStringLiteral(TEL_RECORDER));
+    RegisterHandler(QStringLiteral(TEL_RECORDER), "x-scheme-handler/tel");
     HandlerRecord record;
     ScriptedBoxesScope boxes;
     auto window = ShownWindow();
@@ -135,6 +68,15 @@ TEST(DialTest, TheHandlerGetsTheNumberAsTypedOrTheUserIsTold)
         {"words are no number", "ask at desk", nullptr, DialerErrorBox(QStringLiteral("ask at desk"), invalid)},
         {"shell characters are no number and run nothing", nullptr, nullptr, DialerErrorBox(shellNumber, invalid)},
         {"a number after a refused one still goes", "555 0100", "tel:555%200100", {}},
+        {"an extension after an x goes as the URL's extension", "555-1234 x12", "tel:555-1234;ext=12", {}},
+        {"ext. with its full stop", "555-1234 ext. 12", "tel:555-1234;ext=12", {}},
+        {"EXT without it, in capitals", "555-1234 EXT 12", "tel:555-1234;ext=12", {}},
+        {"a hash before the extension", "555-1234 #12", "tel:555-1234;ext=12", {}},
+        {"an international number with its extension", "+44 20 7946 0958x305", "tel:+44%2020%207946%200958;ext=305", {}},
+        {"an extension without digits is no number", "555-1234 x", nullptr,
+         DialerErrorBox(QStringLiteral("555-1234 x"), invalid)},
+        {"an extension alone is no number", "ext 12", nullptr, DialerErrorBox(QStringLiteral("ext 12"), invalid)},
+        {"two extensions are no number", "555-1234 x12 x3", nullptr, DialerErrorBox(QStringLiteral("555-1234 x12 x3"), invalid)},
     };
     size_t started = 0;
     for (const DialRow &row : rows) {
@@ -155,7 +97,9 @@ TEST(DialTest, TheHandlerGetsTheNumberAsTypedOrTheUserIsTold)
         ASSERT_TRUE(record.waitForStarts(started));
         const QStringList arguments = record.starts()[started - 1];
         EXPECT_EQ(arguments, QStringList{QString::fromUtf8(row.url)});
-        EXPECT_EQ(QUrl::fromPercentEncoding(arguments.value(0).mid(4).toUtf8()), field.trimmed());
+        if (!arguments.value(0).contains(QLatin1String(";ext="))) {
+            EXPECT_EQ(QUrl::fromPercentEncoding(arguments.value(0).mid(4).toUtf8()), field.trimmed());
+        }
     }
     EXPECT_EQ(record.starts().size(), started);
     EXPECT_FALSE(QFile::exists(marker));
@@ -180,7 +124,7 @@ TEST_P(NoHandlerTest, GivesTheNoDialerBox)
 {
     UseOwnDesktop();
     if (GetParam().program)
-        RegisterTelHandler(QString::fromUtf8(GetParam().program));
+        RegisterHandler(QString::fromUtf8(GetParam().program), "x-scheme-handler/tel");
     ScriptedBoxesScope boxes;
     auto window = ShownWindow();
     window->SetSlipText(6, QStringLiteral("555-1234"));

@@ -1,5 +1,6 @@
 // The printout of the pending messages: the values it takes out of each note text, and its pages.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -13,6 +14,8 @@
 #include "mail/messages.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
+#include "mainwin/listview.h"
+#include "mainwin/statuspanels.h"
 #include "officefixture.h"
 #include "pdfreader.h"
 #include "phonemsg/notetext.h"
@@ -159,9 +162,9 @@ TEST_F(PendingPrintTest, NineMessagesPrintEightOnTheFirstPageAndOneOnTheSecond)
     for (int i = 1; i <= 9; ++i)
         EXPECT_FALSE(Messages::shared().Item(i)->Read);
     printPending();
-    // Printing read every note text.
+    // Printing the list for someone is no reading of it.
     for (int i = 1; i <= 9; ++i)
-        EXPECT_TRUE(Messages::shared().Item(i)->Read) << i;
+        EXPECT_FALSE(Messages::shared().Item(i)->Read) << i;
     const QStringList callers = callersInCollectionOrder();
     const QString first = ParseNoteText(Messages::shared().Item(1)->NoteText()).message.to;
 
@@ -206,7 +209,48 @@ TEST_F(PendingPrintTest, NineMessagesPrintEightOnTheFirstPageAndOneOnTheSecond)
     const double firstDateTop = page.top + 4 * page.header.line + 2 * page.header.line;
     const double inkOffset = onFirst[1].baseline - firstDateTop;
     EXPECT_NEAR(onSecond[0].baseline, page.top + 2 * page.fields.line + inkOffset, 0.1);
-    EXPECT_TRUE(boxes.boxes().asked.empty());
+    EXPECT_EQ(boxes.boxes().asked, std::vector<AskedBox>{PrintedToFileBox(pdf)});
+}
+
+TEST_F(PendingPrintTest, PrintingLeavesTheMessagesUnreadInTheListAndInTheStore)
+{
+    receive({MessageFor(1, QStringLiteral("Pat Quinn")), MessageFor(2, QStringLiteral("Pat Quinn")),
+             MessageFor(3, QStringLiteral("Pat Quinn"))});
+    const auto pending = [this] { return window->StatusBar1->PanelText(QStringLiteral("Pending")); };
+    const auto readInStore = [this] {
+        QStringList read;
+        for (const QString &folder : {QStringLiteral("new"), QStringLiteral("cur")}) {
+            for (const QString &file : filesIn(QStringLiteral("bob"), folder)) {
+                if (file.section(QStringLiteral(":2,"), 1).contains(QLatin1Char('S')))
+                    read << file;
+            }
+        }
+        return read;
+    };
+    ASSERT_EQ(pending(), QStringLiteral("3 Pending Messages, 3 Unread"));
+    printPending();
+    ASSERT_EQ(PdfLayoutPages(pdf).size(), 1);
+    EXPECT_EQ(readInStore(), QStringList());
+    EXPECT_EQ(pending(), QStringLiteral("3 Pending Messages, 3 Unread"));
+
+    // Get Messages finds them as they were: still unread, and nothing new to alert about.
+    window->ToolbarButtonClick(QStringLiteral("GetNew"));
+    EXPECT_EQ(pending(), QStringLiteral("3 Pending Messages, 3 Unread"));
+    for (int i = 0; i < window->lvMsgs->topLevelItemCount(); ++i)
+        EXPECT_EQ(window->lvMsgs->Icon(window->lvMsgs->topLevelItem(i)), 1) << i;
+    for (QWidget *shown : QApplication::topLevelWidgets())
+        EXPECT_FALSE(shown->isVisible() && shown->objectName() == QStringLiteral("frmNotify")) << "an alert";
+
+    // And the next start too.
+    window.reset();
+    ASSERT_TRUE(SignOffMail());
+    Messages::shared().Clear();
+    ASSERT_TRUE(LogonMail());
+    window = std::make_unique<frmMain>();
+    window->show();
+    window->FetchPhoneMessages(true, true);
+    EXPECT_EQ(pending(), QStringLiteral("3 Pending Messages, 3 Unread"));
+    EXPECT_EQ(boxes.boxes().asked, std::vector<AskedBox>{PrintedToFileBox(pdf)});
 }
 
 TEST_F(PendingPrintTest, NoPendingMessagePrintsNothing)
@@ -256,8 +300,9 @@ TEST_F(PendingPrintTest, ANoteTextThatCannotBeFetchedPrintsAsEmptyValues)
     deleteElsewhere(gone);
     printPending();
 
-    ASSERT_EQ(boxes.boxes().asked.size(), 1u);
+    ASSERT_EQ(boxes.boxes().asked.size(), 2u);
     EXPECT_EQ(boxes.boxes().asked[0].title, QStringLiteral("GetNoteText Error"));
+    EXPECT_EQ(boxes.boxes().asked[1], PrintedToFileBox(pdf));
     const QStringList lines = SimplifiedLines(PdfLayoutPages(pdf).value(0));
     EXPECT_EQ(lines.mid(7), (QStringList{"DATE:", "NAME:", "OF:", "PHONE:", "ACTION:", "MESSAGE:"}));
 }

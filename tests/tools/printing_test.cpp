@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "mainwin/frmmain.h"
+#include "owndesktop.h"
 #include "pdfreader.h"
 #include "platform/printer.h"
 #include "printgeometry.h"
@@ -127,7 +128,7 @@ TEST_F(PrintingTest, TheSlipPrintsWithEveryFieldInItsColumn)
     const double gaps[] = {2, 2, 2, 2, 1, 1, 2};
     for (size_t i = 0; i < std::size(gaps); ++i)
         EXPECT_NEAR(lines[i + 2].baseline - lines[i + 1].baseline, gaps[i] * page.fields.line, 0.1) << "after line " << i + 1;
-    EXPECT_TRUE(boxes.boxes().asked.empty());
+    EXPECT_EQ(boxes.boxes().asked, std::vector<AskedBox>{PrintedToFileBox(pdf)});
 }
 
 TEST_F(PrintingTest, ActionAndNoteLinesFollowTheSlip)
@@ -331,6 +332,65 @@ TEST_F(PrintingTest, APrinterThatCannotBeOpenedIsReported)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog closed";
 }
 
+// A file whose path is longer than the print dialog's label: the label cuts it, the box after
+// printing says it whole.
+QString LongPrintoutPath()
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Printouts of the front desk for the whole of the week");
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder + QStringLiteral("/Ringwell printout of the messages for Pat Quinn.pdf");
+}
+
+TEST_F(PrintingTest, APrintoutIntoAFileSaysWhereItWentAndOpensItOnRequest)
+{
+    UseOwnDesktop();
+    RegisterHandler(QStringLiteral(TEL_RECORDER), "application/pdf");
+    HandlerRecord record;
+    const QString file = LongPrintoutPath();
+    printer.printer().printer.setOutputFileName(file);
+    Fill(Slip());
+    // No first: the one start the PDF application sees after Yes is then Yes's alone.
+    const struct {
+        const char *what;
+        int answer;
+    } rows[] = {
+        {"No: nothing is opened", MsgBoxAnswer::No},
+        {"Yes: the desktop's PDF application gets the file", MsgBoxAnswer::Yes},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(file);
+        boxes.boxes().asked.clear();
+        boxes.boxes().answers = {row.answer};
+        QString label;
+        PrintMessage([&](frmPrintMsg &dialog) {
+            label = dialog.lblDevice->text();
+            QTest::mouseClick(dialog.cbOk, Qt::LeftButton);
+        });
+        EXPECT_NE(label, file) << "the dialog's label is too narrow for the path";
+        ASSERT_TRUE(QFile::exists(file));
+        EXPECT_EQ(boxes.boxes().asked, std::vector<AskedBox>{PrintedToFileBox(file)});
+    }
+    ASSERT_TRUE(record.waitForStarts(1));
+    // GIO hands a local file to the application as its path.
+    EXPECT_EQ(record.starts(), std::vector<QStringList>{{file}});
+}
+
+TEST_F(PrintingTest, APrintoutIntoAFileWithNoApplicationToOpenItSaysSo)
+{
+    UseOwnDesktop();
+    const QString file = LongPrintoutPath();
+    printer.printer().printer.setOutputFileName(file);
+    Fill(Slip());
+    boxes.boxes().answers = {MsgBoxAnswer::Yes};
+    PrintWithOk();
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(boxes.boxes().asked,
+              (std::vector<AskedBox>{PrintedToFileBox(file),
+                                     {QStringLiteral("The desktop has no application that could open ") + file + QStringLiteral("."),
+                                      MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, QStringLiteral("MAPI Ringwell")}}));
+}
+
 TEST(DefaultPrinterTest, WithNoPrinterInstalledTheSlipPrintsIntoAPdfFileOfTheUsers)
 {
     if (!QPrinterInfo::availablePrinters().isEmpty())
@@ -352,7 +412,7 @@ TEST(DefaultPrinterTest, WithNoPrinterInstalledTheSlipPrintsIntoAPdfFileOfTheUse
     });
     window.ToolbarButtonClick(QStringLiteral("Print"));
     EXPECT_EQ(SimplifiedLines(PdfLayoutPages(file).value(0)).value(0), QStringLiteral("Pat Quinn"));
-    EXPECT_TRUE(boxes.boxes().asked.empty());
+    EXPECT_EQ(boxes.boxes().asked, std::vector<AskedBox>{PrintedToFileBox(file)});
 }
 
 TEST(PlaceOverMainTest, AMinimisedOrMaximisedDialogStaysWhereItIs)

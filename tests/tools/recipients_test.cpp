@@ -21,6 +21,7 @@
 #include "platform/twips.h"
 #include "qtprint.h"
 #include "scriptedmessagebox.h"
+#include "settings/programdir.h"
 #include "settings/settings.h"
 #include "toolstest.h"
 #include "tools/directorylist.h"
@@ -212,6 +213,34 @@ TEST_F(RecipientsDialog, TheChooserOpensAtTheFilesDirectory)
         EXPECT_EQ(Settings::shared().RecipsFile(), row.stored);
         EXPECT_EQ(Entries(form->lstRecipients), QStringList{QStringLiteral("Ann")});
         EXPECT_EQ(form->focusWidget(), form->txtRecipient);
+    }
+    EXPECT_TRUE(boxes.boxes().asked.empty());
+}
+
+TEST_F(RecipientsDialog, WithoutTheFilesDirectoryTheChooserOpensAtTheDataFolder)
+{
+    const QString dataFolder = QDir::cleanPath(ProgramDir());
+    ASSERT_NE(dataFolder, QDir::currentPath());
+    struct Row {
+        const char *what;
+        QString stored;   // empty: the list's default place
+    };
+    const Row rows[] = {
+        {"the list's default place, before the data folder is made", QString()},
+        {"a stored directory that has gone", m_dir.filePath(QStringLiteral("gone/recips.lst"))},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(dataFolder).removeRecursively();
+        Settings::shared().SetRecipsFile(row.stored);
+        auto form = open();
+        QString opened;
+        WhenShown<GetDir>([&](GetDir *chooser) {
+            opened = chooser->Dir1->path();
+            QTest::mouseClick(chooser->cbOK[1], Qt::LeftButton);
+        });
+        QTest::mouseClick(form->cmdDirectory, Qt::LeftButton);
+        EXPECT_EQ(opened, dataFolder);
     }
     EXPECT_TRUE(boxes.boxes().asked.empty());
 }

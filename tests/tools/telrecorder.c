@@ -1,4 +1,4 @@
-/* Stands in for the desktop's dialling application: appends the arguments it was started with
+/* Stands in for an application of the desktop (the dialling one, the PDF viewer): appends the arguments it was started with
    to the file that RINGWELL_TEL_RECORD names, one a line, each start ended by a line "--". */
 #include <fcntl.h>
 #include <stdlib.h>

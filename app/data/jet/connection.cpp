@@ -16,8 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "data/jet/dbengine.h"
 #include "data/jet/generalorder.h"
 #include "data/jet/jeterror.h"
+#include "data/jet/newfile.h"
 
 namespace {
 
@@ -77,11 +79,6 @@ QString NextConnectionName()
     return QStringLiteral("ringwell-jet-%1").arg(++counter);
 }
 
-QString Quoted(const QString &path)
-{
-    return QLatin1Char('\'') + QDir::toNativeSeparators(path) + QLatin1Char('\'');
-}
-
 sqlite3 *HandleOf(const QSqlDatabase &database)
 {
     const QVariant v = database.driver()->handle();
@@ -121,23 +118,21 @@ int UserVersion(sqlite3 *handle)
 
 JetError InUse(const QString &path)
 {
-    return JetError(JetErrorNumber::FileInUse, QStringLiteral("Couldn't use %1; file already in use.").arg(Quoted(path)));
+    return JetError(JetErrorNumber::FileInUse, QStringLiteral("Couldn't use %1; file already in use.").arg(QuotedPath(path)));
 }
 
-void MakeEmptyFile(const QString &path)
+JetError NotPlain(const QString &path)
 {
-    if (QFileInfo::exists(path))
-        throw JetError(JetErrorNumber::DatabaseExists);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (file.exists())
-            throw JetError(JetErrorNumber::DatabaseExists);
-        throw JetError(JetErrorNumber::CannotOpen,
-                       QStringLiteral("The database engine cannot open the file %1. You may not have permission to write there.").arg(Quoted(path)));
-    }
+    return JetError(JetErrorNumber::UnrecognizedFormat,
+                    QStringLiteral("Couldn't use %1; it is not a plain file (a folder, a pipe or a device).").arg(QuotedPath(path)));
 }
 
 } // namespace
+
+QString QuotedPath(const QString &path)
+{
+    return QLatin1Char('\'') + QDir::toNativeSeparators(path) + QLatin1Char('\'');
+}
 
 OpenMark::OpenMark(OpenMark &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
@@ -161,12 +156,15 @@ OpenMark::Result OpenMark::take(const QString &path, bool exclusive)
 {
     release();
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // A pipe would make the open wait for a writer for ever.
+    const int fd = ::open(name.constData(), (exclusive ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EISDIR || errno == ENXIO ? Result::NotPlain : Result::NotTaken;
     struct stat info{};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return Result::NotTaken;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool plain = S_ISREG(info.st_mode);
+        ::close(fd);
+        return plain ? Result::NotTaken : Result::NotPlain;
     }
     m_fd = fd;
     m_device = info.st_dev;
@@ -196,23 +194,28 @@ void OpenMark::release()
 
 Connection::~Connection()
 {
+    const QString unfinished = std::exchange(made, QString());
     close();
+    if (!unfinished.isEmpty())
+        DiscardNewFile(unfinished);
 }
 
 void Connection::close()
 {
-    if (!open)
-        return;
-    for (auto *closer : std::set(closers))
-        (*closer)();
-    closers.clear();
-    open = false;
-    handle = nullptr;
-    OpenConnections().erase(this);
-    database.close();
-    database = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    mark.release();
+    if (open) {
+        for (auto *closer : std::set(closers))
+            (*closer)();
+        closers.clear();
+        open = false;
+        handle = nullptr;
+        OpenConnections().erase(this);
+        database.close();
+        database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        mark.release();
+    }
+    if (!made.isEmpty())
+        PlaceNewFile(std::exchange(made, QString()), madeFor);
 }
 
 void Connection::exec(const char *sql) const
@@ -229,22 +232,32 @@ std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, b
     const QString absolute = info.absoluteFilePath();
     if (!info.absoluteDir().exists())
         throw JetError(JetErrorNumber::InvalidPath,
-                       QStringLiteral("%1 isn't a valid path. Make sure that the path name is spelled correctly and that you are connected to the server on which the file resides.").arg(Quoted(path)));
-    if (mode == OpenMode::Create)
-        MakeEmptyFile(absolute);
-    else if (!info.exists())
-        throw JetError(JetErrorNumber::FileNotFound, QStringLiteral("Couldn't find file %1.").arg(Quoted(path)));
-    else if (info.isDir())
-        throw JetError(JetErrorNumber::UnrecognizedFormat, QStringLiteral("Unrecognized database format %1.").arg(Quoted(path)));
-
+                       QStringLiteral("%1 isn't a valid path. Make sure that the path name is spelled correctly and that you are connected to the server on which the file resides.").arg(QuotedPath(path)));
     auto connection = std::make_shared<Connection>();
-    if (connection->mark.take(absolute, mode == OpenMode::Exclusive) == OpenMark::Result::InUse)
-        throw InUse(path);
     connection->path = path;
+    QString file = absolute;
+    if (mode == OpenMode::Create) {
+        if (!DatabaseMissing(absolute))
+            throw JetError(JetErrorNumber::DatabaseExists);
+        file = MakeFileBeside(absolute);
+        connection->made = file;
+        connection->madeFor = absolute;
+    } else if (!info.exists()) {
+        throw JetError(JetErrorNumber::FileNotFound, QStringLiteral("Couldn't find file %1.").arg(QuotedPath(path)));
+    }
+
+    switch (connection->mark.take(file, mode == OpenMode::Exclusive)) {
+    case OpenMark::Result::InUse:
+        throw InUse(path);
+    case OpenMark::Result::NotPlain:
+        throw NotPlain(path);
+    default:
+        break;
+    }
     connection->name = NextConnectionName();
     connection->database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection->name);
     // mode=rw: an open never makes a file that is not there.
-    connection->database.setDatabaseName(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)
+    connection->database.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)
                                          + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
     connection->database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
                                                .arg(mode == OpenMode::Exclusive ? ExclusiveWaitMs : WriterWaitMs));
@@ -314,13 +327,13 @@ JetError EngineError(int sqliteCode, const QString &message, const QString &path
     case SQLITE_READONLY:
         return JetError(ReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
     case SQLITE_NOTADB:
-        return JetError(UnrecognizedFormat, QStringLiteral("Unrecognized database format %1.").arg(Quoted(path)));
+        return JetError(UnrecognizedFormat, QStringLiteral("Unrecognized database format %1.").arg(QuotedPath(path)));
     case SQLITE_CORRUPT:
-        return JetError(CorruptFile, QStringLiteral("Cannot open database %1. It may not be a database that your application recognizes, or the file may be corrupt.").arg(Quoted(path)));
+        return JetError(CorruptFile, QStringLiteral("Cannot open database %1. It may not be a database that your application recognizes, or the file may be corrupt.").arg(QuotedPath(path)));
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        return JetError(CannotOpen, QStringLiteral("The database engine cannot open the file %1. It is already opened exclusively by another user, or you need permission to view its data.").arg(Quoted(path)));
+        return JetError(CannotOpen, QStringLiteral("The database engine cannot open the file %1. It is already opened exclusively by another user, or you need permission to view its data.").arg(QuotedPath(path)));
     case SQLITE_FULL:
         return JetError(DiskFull, QStringLiteral("Not enough space on disk."));
     case SQLITE_IOERR:

@@ -25,8 +25,9 @@ public:
     OpenMark(OpenMark &&other) noexcept;
     OpenMark &operator=(OpenMark &&other) noexcept;
 
-    enum class Result { Taken, InUse, NotTaken };
-    // NotTaken: the file could not be opened for it (the engine then says why).
+    enum class Result { Taken, InUse, NotPlain, NotTaken };
+    // NotPlain: a folder, a pipe, a device or a socket, which no open waits for. NotTaken: the
+    // file could not be opened for it (the engine then says why).
     Result take(const QString &path, bool exclusive);
     void release();
 
@@ -37,7 +38,7 @@ private:
 };
 
 struct Connection {
-    QString path;
+    QString path;            // as the caller named it, and as errors show it
     QString name;            // of the Qt SQL connection
     QSqlDatabase database;
     sqlite3 *handle = nullptr;
@@ -46,8 +47,13 @@ struct Connection {
     OpenMark mark;
     // Called by Close so that no statement outlives the connection.
     std::set<std::function<void()> *> closers;
+    // While a new file is being made: the file it is made in, and where it goes once whole.
+    QString made;
+    QString madeFor;
 
+    // A file being made and never closed is removed.
     ~Connection();
+    // A file being made is put in place; that alone may throw JetError.
     void close();
     // Runs one statement without results on the raw handle; throws JetError.
     void exec(const char *sql) const;
@@ -84,6 +90,9 @@ enum class OpenMode { Shared, Exclusive, Create };
 
 // Opens (or, with Create, first makes) the file. Throws JetError.
 std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, bool readOnly);
+
+// A path as the engine's messages quote it.
+QString QuotedPath(const QString &path);
 
 // The engine's error for what SQLite reported.
 JetError EngineError(int sqliteCode, const QString &message, const QString &path = {});

@@ -38,6 +38,7 @@ public:
     TableDefCollection TableDefs() { return TableDefCollection(*this); }
     // A table-type recordset on the table; no current index until Index is set.
     Recordset OpenRecordset(const QString &table);
+    // A database just made reaches its path here; only that can fail (JetError).
     void Close();
 
     // Writes between BeginTrans and CommitTrans reach the file together, or not at all.

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSqlDatabase>
 
+#include <sys/stat.h>
+
 #include "data/jet/connection.h"
 #include "data/jet/jeterror.h"
 
@@ -30,6 +32,14 @@ void DBEngine::Idle(int action)
         FreeAllLocks();
 }
 
+bool DatabaseMissing(const QString &path)
+{
+    struct stat info{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return true;
+    return S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
 void DBEngine::SetDriverName(const QString &name)
 {
     DriverName() = name;
@@ -38,14 +48,7 @@ void DBEngine::SetDriverName(const QString &name)
 Database Workspace::CreateDatabase(const QString &path, const QString &locale)
 {
     Q_UNUSED(locale); // every file sorts text in the General order
-    try {
-        return Database(OpenConnection(path, OpenMode::Create, false));
-    } catch (const JetError &error) {
-        // Leave no half-made file behind; a file that was there already stays.
-        if (error.number() != JetErrorNumber::DatabaseExists && QFile::exists(path) && QFile(path).size() == 0)
-            QFile::remove(path);
-        throw;
-    }
+    return Database(OpenConnection(path, OpenMode::Create, false));
 }
 
 Database Workspace::OpenDatabase(const QString &path, int options, bool readOnly)

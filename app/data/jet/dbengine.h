@@ -8,13 +8,18 @@
 class Workspace
 {
 public:
-    // A new, empty file at the path; the locale string names its collating order (General).
-    // The database is returned open.
+    // A new, empty file at the path, which must be missing (DatabaseMissing); the locale string
+    // names its collating order (General). The database is returned open, and reaches the path
+    // when it is closed: until then it is made under another name, so that a program killed
+    // while making it leaves no half-made file there.
     Database CreateDatabase(const QString &path, const QString &locale);
     // Shared unless options holds dbOpenExclusive.
     Database OpenDatabase(const QString &path, int options = 0, bool readOnly = false);
     void Close();
 };
+
+// No database is at the path: no file, or an empty one, as a making that never finished leaves.
+bool DatabaseMissing(const QString &path);
 
 // The engine itself.
 namespace DBEngine {

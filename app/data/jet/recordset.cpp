@@ -25,7 +25,7 @@ struct FieldInfo {
 
 struct IndexInfo {
     QString name;
-    int field = -1;   // the first field, by which Seek compares
+    QList<int> fields;   // in the index's order; Seek compares the first
 };
 
 FieldInfo FieldFromDeclaration(const QString &name, const QString &declared, bool primaryKey)
@@ -108,6 +108,37 @@ QVariant ShownValue(const FieldInfo &field, const QVariant &stored)
     }
 }
 
+// The records after one in the order of the keys and then the row number, for a record whose
+// values of the keys from the first one on are the parameters ?1, ?2... (missing where the mask
+// has the key's bit) and whose row number is the parameter after them. A missing value sorts
+// before every value, and a comparison with it is never true: the keys up to the first missing
+// value are compared as one row value, which the index can seek.
+QString AfterCondition(const QStringList &keys, quint64 missing, int first = 0)
+{
+    const int count = int(keys.size());
+    const QString row = QStringLiteral("?%1").arg(count + 1);
+    if (first == count)
+        return QStringLiteral("rowid > ") + row;
+    int gap = first;
+    while (gap < count && !(missing & (quint64(1) << gap)))
+        ++gap;
+    QStringList columns, values, equal;
+    for (int i = first; i < gap; ++i) {
+        columns << keys[i];
+        values << QStringLiteral("?%1").arg(i + 1);
+        equal << QStringLiteral("%1 = ?%2").arg(keys[i]).arg(i + 1);
+    }
+    if (gap == count)
+        return QStringLiteral("(%1, rowid) > (%2, %3)").arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), row);
+    QStringList after;
+    if (gap > first)
+        after << QStringLiteral("(%1) > (%2)").arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    const QString same = equal.isEmpty() ? QString() : equal.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ");
+    after << same + keys[gap] + QStringLiteral(" IS NOT NULL");
+    after << same + keys[gap] + QStringLiteral(" IS NULL AND (") + AfterCondition(keys, missing, gap + 1) + QLatin1Char(')');
+    return QLatin1Char('(') + after.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
 QVariant SeekKey(const FieldInfo &field, const QVariant &key)
 {
     if (field.type == JetType::Text)
@@ -129,11 +160,11 @@ struct Recordset::Data {
     int currentIndex = -1;
     std::map<QString, std::unique_ptr<Statement>> seekQueries;   // by comparison, for the current index
     std::unique_ptr<Statement> byRow;
-    // The records after one in the current index's order, from a key (walks[0]) or from no
-    // value (walks[1]). A walk runs on from one MoveNext to the next, one step a record; any
+    // The records after one in the current index's order, by which of the record's index
+    // values are missing. A walk runs on from one MoveNext to the next, one step a record; any
     // other move, a write or freeing the locks ends it, and the next MoveNext starts anew from
     // the current record.
-    std::unique_ptr<Statement> walks[2];
+    std::map<quint64, std::unique_ptr<Statement>> walks;
     Statement *walking = nullptr;             // the walk at the current record, if any
     bool eof = false;
     qint64 currentRow = 0;
@@ -201,6 +232,24 @@ struct Recordset::Data {
         }
     }
 
+    // The current index's fields, quoted for SQL.
+    QStringList indexKeys() const
+    {
+        QStringList keys;
+        for (const int field : indexes[currentIndex].fields)
+            keys << QuotedName(fields[field].name);
+        return keys;
+    }
+
+    // The index's order, then the row number's, each in that direction.
+    QString indexOrder(const QString &direction) const
+    {
+        QStringList order = indexKeys() << QStringLiteral("rowid");
+        for (QString &key : order)
+            key += direction;
+        return order.join(QStringLiteral(", "));
+    }
+
     Statement &seekQuery(const QString &comparison)
     {
         auto found = seekQueries.find(comparison);
@@ -210,25 +259,21 @@ struct Recordset::Data {
                                                 QStringLiteral("<="), QStringLiteral("<")};
         if (!comparisons.contains(comparison))
             throw JetError(JetErrorNumber::InvalidArgument);
-        const QString key = QuotedName(fields[indexes[currentIndex].field].name);
         const QString direction = comparison.startsWith(QLatin1Char('<')) ? QStringLiteral(" DESC") : QString();
         auto query = std::make_unique<Statement>(
-            *connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 %4 ? ORDER BY %3%5, rowid%5 LIMIT 1")
-                             .arg(columnList(), QuotedName(table), key, comparison, direction));
+            *connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 %4 ? ORDER BY %5 LIMIT 1")
+                             .arg(columnList(), QuotedName(table), indexKeys().first(), comparison, indexOrder(direction)));
         return *(seekQueries[comparison] = std::move(query));
     }
 
-    Statement &walkQuery(bool fromNoValue)
+    // The walk from the current record, whose index values are missing where the mask says.
+    Statement &walkQuery(quint64 missing)
     {
-        std::unique_ptr<Statement> &walk = walks[fromNoValue];
-        if (walk)
-            return *walk;
-        const QString key = QuotedName(fields[indexes[currentIndex].field].name);
-        // A record without a value sorts before every value, after those with a lower row.
-        const QString after = fromNoValue ? QStringLiteral("(%1 IS NULL AND rowid > ?2) OR %1 IS NOT NULL").arg(key)
-                                          : QStringLiteral("(%1, rowid) > (?1, ?2)").arg(key);
-        walk = std::make_unique<Statement>(*connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY %4, rowid")
-                                                            .arg(columnList(), QuotedName(table), after, key));
+        std::unique_ptr<Statement> &walk = walks[missing];
+        if (!walk)
+            walk = std::make_unique<Statement>(*connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY %4")
+                                                                .arg(columnList(), QuotedName(table),
+                                                                     AfterCondition(indexKeys(), missing), indexOrder(QString())));
         return *walk;
     }
 
@@ -242,8 +287,7 @@ struct Recordset::Data {
     void dropWalks()
     {
         walking = nullptr;
-        walks[0].reset();
-        walks[1].reset();
+        walks.clear();
     }
 };
 
@@ -282,10 +326,10 @@ Recordset::Recordset(std::shared_ptr<Connection> connection, const QString &tabl
             throw EngineError(query.lastError(), d->connection->path);
         IndexInfo index;
         index.name = name;
-        if (query.next())
-            index.field = d->fieldIndex(query.value(2).toString());
+        while (query.next())
+            index.fields << d->fieldIndex(query.value(2).toString());
         query.finish();
-        if (index.field >= 0 && !name.startsWith(QLatin1String("sqlite_autoindex_")))
+        if (!index.fields.isEmpty() && !name.startsWith(QLatin1String("sqlite_autoindex_")))
             d->indexes << index;
     }
     d->open = true;
@@ -340,7 +384,7 @@ void Recordset::Seek(const QString &comparison, const QVariant &key)
     data.mode = Mode::None;
     data.endWalk();
     Statement &query = data.seekQuery(comparison);
-    query.bind(1, SeekKey(data.fields[data.indexes[data.currentIndex].field], key));
+    query.bind(1, SeekKey(data.fields[data.indexes[data.currentIndex].fields.first()], key));
     data.noMatch = !query.step();
     data.eof = false;
     if (data.noMatch)
@@ -365,10 +409,14 @@ void Recordset::MoveNext()
     data.mode = Mode::None;
     if (!data.walking || !data.walking->busy()) {
         data.endWalk();
-        const QVariant &key = data.current[data.indexes[data.currentIndex].field];
-        Statement &walk = data.walkQuery(key.isNull());
-        walk.bind(1, key);
-        walk.bind(2, data.currentRow);
+        const QList<int> &fields = data.indexes[data.currentIndex].fields;
+        quint64 missing = 0;
+        for (int i = 0; i < fields.size(); ++i)
+            missing |= quint64(data.current[fields[i]].isNull()) << i;
+        Statement &walk = data.walkQuery(missing);
+        for (int i = 0; i < fields.size(); ++i)
+            walk.bind(i + 1, data.current[fields[i]]);
+        walk.bind(int(fields.size()) + 1, data.currentRow);
         data.walking = &walk;
     }
     if (data.walking->step()) {
@@ -465,6 +513,26 @@ void Recordset::Update()
     // A new record does not become the current one; an edited one is read back.
     if (data.currentRow == row)
         data.loadRow(row);
+}
+
+void Recordset::Delete()
+{
+    Data &data = this->data();
+    if (data.currentRow == 0)
+        throw JetError(JetErrorNumber::NoCurrentRecord);
+    data.mode = Mode::None;
+    data.endWalk();
+    QSqlQuery query(data.connection->database);
+    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuotedName(data.table))))
+        throw EngineError(query.lastError(), data.connection->path);
+    query.bindValue(0, data.currentRow);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        throw EngineError(error, data.connection->path);
+    }
+    query.finish();
+    data.currentRow = 0;
 }
 
 Bookmark Recordset::LastModified() const

@@ -37,6 +37,8 @@ public:
     void Edit();
     void Update();
     void CancelUpdate();
+    // Removes the current record; there is no current record afterwards.
+    void Delete();
     Bookmark LastModified() const;
     Bookmark GetBookmark() const;
     void SetBookmark(const Bookmark &bookmark);

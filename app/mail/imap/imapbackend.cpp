@@ -60,6 +60,13 @@ ServerEndpoint EndpointOf(const MailProfile &profile, const QString &prefix, con
     return endpoint;
 }
 
+// UIDs and UIDVALIDITY are 32-bit numbers other than 0 (RFC 3501); a bigger one from a server
+// could never name a message again.
+bool IsImapNumber(quint64 number)
+{
+    return number > 0 && number <= 0xffffffffULL;
+}
+
 bool ClassMatches(const QByteArray &stored, const QByteArray &wanted)
 {
     return wanted.isEmpty() || stored.compare(wanted, Qt::CaseInsensitive) == 0;
@@ -119,8 +126,9 @@ std::optional<FetchItems> FetchOf(const ImapResponse &response)
     fetched.list = &response.data[2].items;
     if (const ImapValue *uid = fetched.item("UID"))
         fetched.uid = uid->toNumber();
-    if (fetched.uid == 0)
-        return std::nullopt;  // an unsolicited flag change says nothing about our messages
+    // An unsolicited flag change says nothing about our messages; a UID out of range names none.
+    if (!IsImapNumber(fetched.uid))
+        return std::nullopt;
     return fetched;
 }
 
@@ -212,12 +220,12 @@ ImapAccount ImapAccount::FromProfile(const MailProfile &profile)
     return account;
 }
 
-ImapBackend::ImapBackend(ImapAccount account, QString password)
+ImapBackend::ImapBackend(ImapAccount account, const SecretBytes &password)
     : m_account(std::move(account))
-    , m_password(std::move(password))
-    , m_smtp(m_account.smtp, m_account.user, m_password)
+    , m_signOn(std::make_shared<ServerSignOn>(ServerSignOn{m_account.user, password, std::nullopt}))
+    , m_smtp(m_account.smtp, m_signOn)
 {
-    if (m_password.isEmpty())
+    if (password.isEmpty())
         throw MailError(MailErrorNumber::LoginFailure,
                         QStringLiteral("The mail server %1 needs the password of %2").arg(m_account.imap.host, m_account.user));
     connect(QDeadlineTimer(m_account.timeoutMs));
@@ -229,14 +237,29 @@ ImapBackend::~ImapBackend()
         m_imap->close(QDeadlineTimer(qMin(m_account.timeoutMs, 3000)));
 }
 
-std::unique_ptr<MailBackend> ImapBackend::open(const MailProfile &profile, const QString &password)
+std::unique_ptr<MailBackend> ImapBackend::open(const MailProfile &profile, const SecretBytes &password)
 {
     return std::make_unique<ImapBackend>(ImapAccount::FromProfile(profile), password);
 }
 
 std::unique_ptr<InboxWatch> ImapBackend::watchInbox(InboxWatchCalls calls)
 {
-    return ImapIdleWatch::Start(m_account, m_password, std::move(calls));
+    throwRefusal();
+    // The server said what it offers when this session signed on.
+    if (!m_offersIdle)
+        return nullptr;
+    return ImapIdleWatch::Start(m_account, m_signOn, std::move(calls));
+}
+
+void ImapBackend::throwRefusal()
+{
+    if (!m_signOn->refusal)
+        return;
+    if (m_imap) {
+        m_imap->close(QDeadlineTimer(qMin(m_account.timeoutMs, 3000)));
+        m_imap.reset();
+    }
+    throw *m_signOn->refusal;
 }
 
 AddressEntry ImapBackend::self() const
@@ -246,14 +269,27 @@ AddressEntry ImapBackend::self() const
 
 void ImapBackend::connect(QDeadlineTimer deadline)
 {
-    m_imap = std::make_unique<ImapConnection>(m_account.imap);
-    m_imap->open(m_account.user, m_password, deadline);
-    select(deadline);
+    // Only a connection with the inbox selected is kept: a later command on one that got less
+    // far would meet the server's refusal of a command out of place.
+    if (m_imap) {
+        m_imap->close(QDeadlineTimer(qMin(m_account.timeoutMs, 3000)));
+        m_imap.reset();
+    }
+    auto imap = std::make_unique<ImapConnection>(m_account.imap);
+    try {
+        imap->open(*m_signOn, deadline);
+        select(*imap, deadline);
+    } catch (const MailError &) {
+        imap->close(deadline);
+        throw;
+    }
+    m_offersIdle = imap->hasCapability("IDLE");
+    m_imap = std::move(imap);
 }
 
-void ImapBackend::select(QDeadlineTimer deadline)
+void ImapBackend::select(ImapConnection &imap, QDeadlineTimer deadline)
 {
-    const ImapConnection::Result result = m_imap->expectOk("SELECT INBOX", deadline, QStringLiteral("The inbox cannot be opened"));
+    const ImapConnection::Result result = imap.expectOk("SELECT INBOX", deadline, QStringLiteral("The inbox cannot be opened"));
     quint64 validity = 0;
     for (const ImapResponse &response : result.untagged) {
         if (response.status == "OK" && response.code.size() >= 2 && response.code[0].isAtom("UIDVALIDITY"))
@@ -261,6 +297,10 @@ void ImapBackend::select(QDeadlineTimer deadline)
     }
     if (validity == 0)
         throw MailError(MailErrorNumber::Failure, QStringLiteral("The mail server gives the inbox no UIDVALIDITY"));
+    // Identifiers are made of 32-bit numbers (RFC 3501): one beyond that names no message.
+    if (!IsImapNumber(validity))
+        throw MailError(MailErrorNumber::Failure,
+                        QStringLiteral("The mail server gives the inbox a UIDVALIDITY (%1) that is not a 32-bit number").arg(validity));
     if (validity != m_uidValidity)
         m_cache.clear();  // every identifier of the old inbox is void
     m_uidValidity = validity;
@@ -268,6 +308,7 @@ void ImapBackend::select(QDeadlineTimer deadline)
 
 void ImapBackend::withInbox(const std::function<void(QDeadlineTimer)> &work, bool repeatable)
 {
+    throwRefusal();
     const QDeadlineTimer deadline(m_account.timeoutMs);
     const bool reused = m_imap && m_imap->isOpen();
     const quint32 before = reused ? m_imap->commandCount() : 0;
@@ -298,7 +339,7 @@ quint64 ImapBackend::uidOf(const QString &id) const
     bool uidOk = false;
     const quint64 validity = id.left(dot).toULongLong(&validityOk);
     const quint64 uid = id.mid(dot + 1).toULongLong(&uidOk);
-    if (dot < 0 || !validityOk || !uidOk || uid == 0 || uid > 0xffffffffULL)
+    if (dot < 0 || !validityOk || !uidOk || !IsImapNumber(uid))
         throw MailError(MailErrorNumber::Failure, QStringLiteral("\"%1\" is not the identifier of a message on the mail server").arg(id));
     if (validity != m_uidValidity)
         throw MailError(MailErrorNumber::Failure,
@@ -338,7 +379,8 @@ QList<MessageHeader> ImapBackend::fetch(const QString &messageClass)
             if (response.name() != "SEARCH")
                 continue;
             for (qsizetype i = 1; i < response.data.size(); ++i) {
-                if (const quint64 uid = response.data[i].toNumber())
+                // A UID out of range is left out, as a message that cannot be read would be.
+                if (const quint64 uid = response.data[i].toNumber(); IsImapNumber(uid))
                     uids.append(uid);
             }
         }
@@ -419,30 +461,32 @@ void ImapBackend::collect(const MessageHeader &header)
     m_collected.insert(key, AddressEntry{header.originatorAddress, name, header.originatorAddress});
 }
 
-QString ImapBackend::readNoteText(const QString &id)
+QString ImapBackend::readNoteText(const QString &id, bool markRead)
 {
     QString text;
     withInbox([&](QDeadlineTimer deadline) {
         const quint64 uid = uidOf(id);
-        // BODY[] rather than BODY.PEEK[]: the server marks the message read as it hands it over.
+        // BODY[] marks the message read as the server hands it over; BODY.PEEK[] leaves it.
+        const QByteArray item = markRead ? "BODY[]" : "BODY.PEEK[]";
         const ImapConnection::Result result = m_imap->expectOk(
-            "UID FETCH " + QByteArray::number(uid) + " (UID BODY[])", deadline, QStringLiteral("The message cannot be read"));
+            "UID FETCH " + QByteArray::number(uid) + " (UID " + item + ")", deadline, QStringLiteral("The message cannot be read"));
         for (const ImapResponse &response : result.untagged) {
             const auto items = FetchOf(response);
             if (!items || items->uid != uid || !items->body())
                 continue;
             text = NoteTextOf(items->body()->toBytes());
-            if (auto cached = m_cache.find(uid); cached != m_cache.end())
+            if (auto cached = m_cache.find(uid); markRead && cached != m_cache.end())
                 cached->header.read = true;
             return;
         }
-        throw MailError(MailErrorNumber::Failure, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
+        throw MailError(MailErrorNumber::InvalidMessage, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
     }, true);
     return text;
 }
 
 void ImapBackend::send(const OutgoingMessage &message)
 {
+    throwRefusal();
     if (message.recipients.isEmpty())
         throw MailError(MailErrorNumber::UnknownRecipient, QStringLiteral("The message has no recipients"));
     MimeFields fields;
@@ -484,7 +528,7 @@ QString ImapBackend::save(const QString &id, const OutgoingMessage &message)
             items.reset();
         }
         if (!items || HasFlag(items->item("FLAGS"), "\\Deleted"))
-            throw MailError(MailErrorNumber::Failure, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
+            throw MailError(MailErrorNumber::InvalidMessage, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
 
         const QByteArray text = WithCrLf(ReplaceSubjectAndNoteText(items->body()->toBytes(), message.subject, message.noteText));
         QByteArray flags;
@@ -506,6 +550,8 @@ QString ImapBackend::save(const QString &id, const OutgoingMessage &message)
         quint64 newUid = 0;
         if (appended.code.size() >= 3 && appended.code[0].isAtom("APPENDUID") && appended.code[1].toNumber() == m_uidValidity)
             newUid = appended.code[2].toNumber();
+        if (!IsImapNumber(newUid))
+            newUid = 0;
 
         m_imap->expectOk("UID STORE " + number + " +FLAGS.SILENT (\\Deleted)", deadline,
                          QStringLiteral("The old version of the message cannot be removed"));
@@ -520,8 +566,10 @@ QString ImapBackend::save(const QString &id, const OutgoingMessage &message)
                     "UID SEARCH UID " + QByteArray::number(uid + 1) + ":* UNDELETED HEADER Message-ID " + *quoted, deadline,
                     QStringLiteral("The changed message cannot be found"));
                 for (const ImapResponse &response : found.untagged) {
-                    for (qsizetype i = 1; response.name() == "SEARCH" && i < response.data.size(); ++i)
-                        newUid = qMax(newUid, response.data[i].toNumber());
+                    for (qsizetype i = 1; response.name() == "SEARCH" && i < response.data.size(); ++i) {
+                        if (IsImapNumber(response.data[i].toNumber()))
+                            newUid = qMax(newUid, response.data[i].toNumber());
+                    }
                 }
             }
         }
@@ -552,7 +600,7 @@ void ImapBackend::remove(const QString &id)
                 present = present || response.data[i].toNumber() == uid;
         }
         if (!present)
-            throw MailError(MailErrorNumber::Failure, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
+            throw MailError(MailErrorNumber::InvalidMessage, QStringLiteral("The message %1 is no longer in the inbox").arg(id));
         m_imap->expectOk("UID STORE " + number + " +FLAGS.SILENT (\\Deleted)", deadline,
                          QStringLiteral("The message cannot be deleted"));
         // Without UIDPLUS the message stays marked deleted, hidden from every fetch: a plain
@@ -604,8 +652,21 @@ QList<AddressEntry> ImapBackend::addressBook()
 AddressEntry ImapBackend::resolve(const QString &name)
 {
     const QString wanted = name.trimmed();
-    if (!LooksLikeAddress(wanted))
-        return ResolveAgainst(addressBook(), wanted);
+    if (!LooksLikeAddress(wanted)) {
+        const QList<AddressEntry> book = addressBook();
+        try {
+            return ResolveAgainst(book, wanted);
+        } catch (const MailError &error) {
+            // A name missing from a book that is not there says nothing about the name: the
+            // file has gone (a share not mounted, a file moved), which is what to set right.
+            if (error.number() != MailErrorNumber::UnknownRecipient || m_account.addressBookPath.isEmpty()
+                || m_vCards.size >= 0)
+                throw;
+            throw MailError(MailErrorNumber::Failure,
+                            QStringLiteral("The address book %1 is not there, so \"%2\" cannot be looked up")
+                                .arg(m_account.addressBookPath, wanted));
+        }
+    }
     for (const AddressEntry &entry : addressBook()) {
         if (entry.address.compare(wanted, Qt::CaseInsensitive) == 0)
             return entry;

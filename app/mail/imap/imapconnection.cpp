@@ -4,6 +4,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace {
 
@@ -34,6 +35,14 @@ QString Printable(const QByteArray &bytes)
             c = QLatin1Char(' ');
     }
     return text.trimmed();
+}
+
+std::shared_ptr<ServerSignOn> ServerSignOn::Make(const QString &user, QStringView password)
+{
+    auto signOn = std::make_shared<ServerSignOn>();
+    signOn->user = user;
+    signOn->password = SecretBytes::FromText(password);
+    return signOn;
 }
 
 ImapConnectionLost::ImapConnectionLost(const QString &description, bool unanswered)
@@ -75,18 +84,42 @@ bool ImapConnection::hasCapability(const QByteArray &name) const
     return m_capabilities.contains(name.toUpper());
 }
 
-void ImapConnection::open(const QString &user, const QString &password, QDeadlineTimer deadline)
+void ImapConnection::reset()
 {
     m_socket.reset();
     m_parser = ImapParser();
     m_capabilities.clear();
     m_unsolicited.clear();
     m_broken = false;
+    m_connectedAhead = false;
+}
 
-    connectSecurely(deadline);
-    if (m_endpoint.security == ServerEndpoint::StartTls)
+void ImapConnection::open(ServerSignOn &signOn, QDeadlineTimer deadline)
+{
+    if (signOn.refusal)
+        throw *signOn.refusal;
+    try {
+        if (!m_connectedAhead) {
+            reset();
+            connectSecurely(deadline);
+        }
+        m_connectedAhead = false;
+        greetAndSignOn(signOn, deadline);
+    } catch (const MailError &) {
+        // A connection that did not get as far as signing on is of no use to anyone: a later
+        // command on it would only meet the server's refusals.
+        m_broken = true;
+        if (m_socket)
+            m_socket->abort();
+        throw;
+    }
+}
+
+void ImapConnection::greetAndSignOn(ServerSignOn &signOn, QDeadlineTimer deadline)
+{
+    if (m_endpoint.security == ServerEndpoint::StartTls) {
         startTls(deadline);
-    else {
+    } else {
         const ImapResponse greeting = readResponse(deadline);
         if (greeting.status == "BYE")
             throw MailError(MailErrorNumber::LoginFailure, QStringLiteral("The mail server %1 refused the connection: %2")
@@ -100,10 +133,10 @@ void ImapConnection::open(const QString &user, const QString &password, QDeadlin
         }
         refreshCapabilities(Result{{}, greeting.code, {}, {}}, deadline);
     }
-    authenticate(user, password, deadline);
+    authenticate(signOn, deadline);
 }
 
-void ImapConnection::connectSecurely(QDeadlineTimer deadline)
+void ImapConnection::makeSocket()
 {
     m_socket = std::make_unique<QSslSocket>();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -119,35 +152,84 @@ void ImapConnection::connectSecurely(QDeadlineTimer deadline)
     configuration.setProtocol(QSsl::SecureProtocols);
     m_socket->setSslConfiguration(configuration);
     m_socket->setPeerVerifyName(m_endpoint.host);
-
     if (m_endpoint.security == ServerEndpoint::ImplicitTls)
         m_socket->connectToHostEncrypted(m_endpoint.host, m_endpoint.port);
     else
         m_socket->connectToHost(m_endpoint.host, m_endpoint.port);
+}
+
+QString ImapConnection::unreachable(bool connected, bool timedOut) const
+{
+    if (!connected)
+        return QStringLiteral("The mail server %1 cannot be reached: %2")
+            .arg(serverName(), timedOut ? QStringLiteral("no connection within the time allowed") : m_socket->errorString());
+    QStringList problems;
+    for (const QSslError &error : m_socket->sslHandshakeErrors())
+        problems.append(error.errorString());
+    if (!problems.isEmpty())
+        return QStringLiteral("The mail server %1 was refused: its certificate is not trusted (%2)")
+            .arg(serverName(), problems.join(QStringLiteral("; ")));
+    return QStringLiteral("The mail server %1 could not secure the connection: %2")
+        .arg(serverName(), timedOut ? QStringLiteral("no answer within the time allowed") : m_socket->errorString());
+}
+
+void ImapConnection::connectSecurely(QDeadlineTimer deadline)
+{
+    makeSocket();
     if (!m_socket->waitForConnected(Remaining(deadline))) {
-        const QString why = deadline.hasExpired() ? QStringLiteral("no connection within the time allowed")
-                                                  : m_socket->errorString();
         m_broken = true;
-        throw MailError(MailErrorNumber::LoginFailure,
-                        QStringLiteral("The mail server %1 cannot be reached: %2").arg(serverName(), why));
+        throw MailError(MailErrorNumber::LoginFailure, unreachable(false, deadline.hasExpired()));
     }
     // A command goes out in pieces (a literal after its size): no waiting for the peer's ACK.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (m_endpoint.security == ServerEndpoint::ImplicitTls && !m_socket->waitForEncrypted(Remaining(deadline))) {
-        QStringList problems;
-        for (const QSslError &error : m_socket->sslHandshakeErrors())
-            problems.append(error.errorString());
         m_broken = true;
+        const QString why = unreachable(true, deadline.hasExpired());
         m_socket->abort();
-        if (!problems.isEmpty())
-            throw MailError(MailErrorNumber::LoginFailure,
-                            QStringLiteral("The mail server %1 was refused: its certificate is not trusted (%2)")
-                                .arg(serverName(), problems.join(QStringLiteral("; "))));
-        throw MailError(MailErrorNumber::LoginFailure,
-                        QStringLiteral("The mail server %1 could not secure the connection: %2")
-                            .arg(serverName(), deadline.hasExpired() ? QStringLiteral("no answer within the time allowed")
-                                                                     : m_socket->errorString()));
+        throw MailError(MailErrorNumber::LoginFailure, why);
     }
+}
+
+void ImapConnection::connectInBackground(std::function<void()> ready, std::function<void(const QString &)> failed,
+                                         int timeoutMs)
+{
+    reset();
+    makeSocket();
+    QSslSocket *socket = m_socket.get();
+    struct Attempt {
+        bool connected = false;
+        bool over = false;
+        QList<QMetaObject::Connection> connections;
+    };
+    const auto attempt = std::make_shared<Attempt>();
+    // The outcome is told from the event loop, never from inside the socket's own signals: the
+    // one told goes on to use the socket, or drops it.
+    const auto finish = [this, socket, attempt, ready, failed](bool timedOut) {
+        if (attempt->over)
+            return;
+        attempt->over = true;
+        for (const QMetaObject::Connection &connection : std::as_const(attempt->connections))
+            QObject::disconnect(connection);
+        const bool secured = m_endpoint.security == ServerEndpoint::StartTls ? attempt->connected : socket->isEncrypted();
+        if (secured && !timedOut) {
+            m_connectedAhead = true;
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            QMetaObject::invokeMethod(socket, ready, Qt::QueuedConnection);
+            return;
+        }
+        const QString why = unreachable(attempt->connected, timedOut);
+        m_broken = true;
+        socket->abort();
+        QMetaObject::invokeMethod(socket, [failed, why] { failed(why); }, Qt::QueuedConnection);
+    };
+    attempt->connections << QObject::connect(socket, &QAbstractSocket::connected, socket, [attempt, finish, this] {
+        attempt->connected = true;
+        if (m_endpoint.security == ServerEndpoint::StartTls)
+            finish(false);
+    });
+    attempt->connections << QObject::connect(socket, &QSslSocket::encrypted, socket, [finish] { finish(false); });
+    attempt->connections << QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [finish] { finish(false); });
+    QTimer::singleShot(timeoutMs, socket, [finish] { finish(true); });
 }
 
 void ImapConnection::startTls(QDeadlineTimer deadline)
@@ -189,37 +271,68 @@ void ImapConnection::startTls(QDeadlineTimer deadline)
     refreshCapabilities(Result{}, deadline);
 }
 
-void ImapConnection::authenticate(const QString &user, const QString &password, QDeadlineTimer deadline)
+namespace {
+
+// The quoted form of a secret, in secret memory; none when it must go as a literal.
+std::optional<SecretBytes> QuotedSecret(const SecretBytes &text)
 {
-    const QByteArray userBytes = user.toUtf8();
-    const QByteArray passwordBytes = password.toUtf8();
+    SecretBytes quoted;
+    quoted.append('"');
+    for (const char c : text.view()) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return std::nullopt;
+        if (c == '"' || c == '\\')
+            quoted.append('\\');
+        quoted.append(c);
+    }
+    quoted.append('"');
+    return quoted;
+}
+
+// A refusal the server gives while it cannot check the password (RFC 5530) says nothing of it.
+bool Temporary(const QList<ImapValue> &code)
+{
+    return !code.isEmpty() && code.first().isAtom("UNAVAILABLE");
+}
+
+} // namespace
+
+void ImapConnection::authenticate(ServerSignOn &signOn, QDeadlineTimer deadline)
+{
+    // The password goes from secret memory straight to the socket, base64 or quoted; no copy
+    // of it is left behind in ordinary memory by this code.
+    const QByteArray userBytes = signOn.user.toUtf8();
     Result result;
     if (hasCapability("AUTH=PLAIN")) {
-        const QByteArray response = (QByteArray() + '\0' + userBytes + '\0' + passwordBytes).toBase64();
-        result = hasCapability("SASL-IR") ? run("AUTHENTICATE PLAIN " + response, deadline)
-                                          : run({"AUTHENTICATE PLAIN"}, deadline, {response});
+        SecretBytes plain;
+        plain.append('\0');
+        plain.append(userBytes);
+        plain.append('\0');
+        plain.append(signOn.password.view());
+        const SecretBytes response = plain.toBase64();
+        result = hasCapability("SASL-IR") ? runPieces({{"AUTHENTICATE PLAIN "}, {response.view()}}, deadline, {})
+                                          : runPieces({{"AUTHENTICATE PLAIN"}}, deadline, {response.view()});
     } else if (!hasCapability("LOGINDISABLED")) {
         const auto quotedUser = ImapQuoted(userBytes);
-        const auto quotedPassword = ImapQuoted(passwordBytes);
-        QList<QByteArray> parts{"LOGIN "};
+        const auto quotedPassword = QuotedSecret(signOn.password);
         // A name or password that cannot be quoted goes as a literal.
-        if (quotedUser)
-            parts.last() += *quotedUser + ' ';
-        else
-            parts << userBytes << " ";
-        if (quotedPassword)
-            parts.last() += *quotedPassword;
-        else
-            parts << passwordBytes << "";
-        result = run(parts, deadline);
+        result = runPieces({{"LOGIN "},
+                            quotedUser ? Piece{*quotedUser} : Piece{userBytes, true},
+                            {" "},
+                            quotedPassword ? Piece{quotedPassword->view()} : Piece{signOn.password.view(), true}},
+                           deadline, {});
     } else {
         throw MailError(MailErrorNumber::LoginFailure,
                         QStringLiteral("The mail server %1 offers no way to sign on that the program knows (AUTH=PLAIN or LOGIN)")
                             .arg(serverName()));
     }
-    if (result.status != "OK")
-        throw MailError(MailErrorNumber::LoginFailure,
-                        QStringLiteral("The mail server %1 refused the sign-on of %2: %3").arg(serverName(), user, ServerWords(result)));
+    if (result.status != "OK") {
+        const MailError refused(MailErrorNumber::LoginFailure, QStringLiteral("The mail server %1 refused the sign-on of %2: %3")
+                                                                   .arg(serverName(), signOn.user, ServerWords(result)));
+        if (result.status == "NO" && !Temporary(result.code))
+            signOn.refusal = refused;
+        throw refused;
+    }
     m_capabilities.clear();
     refreshCapabilities(result, deadline);
 }
@@ -300,15 +413,25 @@ QByteArray ImapConnection::nextTag()
     return "R" + QByteArray::number(++m_tag);
 }
 
-void ImapConnection::write(const QByteArray &bytes, QDeadlineTimer deadline)
+void ImapConnection::queue(QByteArrayView bytes)
 {
-    if (!m_socket || m_socket->write(bytes) != bytes.size())
+    if (!m_socket || m_socket->write(bytes.data(), bytes.size()) != bytes.size())
         lost(m_socket ? m_socket->errorString() : QStringLiteral("not connected"));
+}
+
+void ImapConnection::flush(QDeadlineTimer deadline)
+{
     while (m_socket->bytesToWrite() > 0) {
         if (!m_socket->waitForBytesWritten(Remaining(deadline)))
             lost(deadline.hasExpired() ? QStringLiteral("it took no data within the time allowed")
                                        : m_socket->errorString());
     }
+}
+
+void ImapConnection::write(QByteArrayView bytes, QDeadlineTimer deadline)
+{
+    queue(bytes);
+    flush(deadline);
 }
 
 ImapResponse ImapConnection::readResponse(QDeadlineTimer deadline)
@@ -342,6 +465,15 @@ ImapResponse ImapConnection::readResponse(QDeadlineTimer deadline)
 ImapConnection::Result ImapConnection::run(const QList<QByteArray> &parts, QDeadlineTimer deadline,
                                           const QList<QByteArray> &answers)
 {
+    QList<Piece> pieces;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        pieces.append(Piece{parts[i], i % 2 == 1});
+    return runPieces(pieces, deadline, QList<QByteArrayView>(answers.begin(), answers.end()));
+}
+
+ImapConnection::Result ImapConnection::runPieces(const QList<Piece> &pieces, QDeadlineTimer deadline,
+                                                 const QList<QByteArrayView> &answers)
+{
     if (m_broken || !m_socket)
         lost(QStringLiteral("not connected"));
     Result result;
@@ -349,17 +481,15 @@ ImapConnection::Result ImapConnection::run(const QList<QByteArray> &parts, QDead
     m_unsolicited.clear();
     const QByteArray tag = nextTag();
     const bool nonSynchronizing = hasCapability("LITERAL+");
-    QByteArray pending = tag + ' ';
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i % 2 == 0) {
-            pending += parts[i];
+    queue(tag + ' ');
+    for (const Piece &piece : pieces) {
+        if (!piece.literal) {
+            queue(piece.bytes);
             continue;
         }
-        const QByteArray &literal = parts[i];
-        pending += '{' + QByteArray::number(literal.size()) + (nonSynchronizing ? "+}\r\n" : "}\r\n");
-        write(pending, deadline);
-        pending.clear();
+        queue('{' + QByteArray::number(piece.bytes.size()) + (nonSynchronizing ? "+}\r\n" : "}\r\n"));
         if (!nonSynchronizing) {
+            flush(deadline);
             // The server says whether it takes the literal before it is sent.
             for (;;) {
                 const ImapResponse reply = readResponse(deadline);
@@ -379,16 +509,19 @@ ImapConnection::Result ImapConnection::run(const QList<QByteArray> &parts, QDead
                 return result;
             }
         }
-        pending = literal;
+        queue(piece.bytes);
     }
-    write(pending + "\r\n", deadline);
+    queue("\r\n");
+    flush(deadline);
     qsizetype answered = 0;
     for (;;) {
         ImapResponse reply = readResponse(deadline);
         if (reply.type == ImapResponse::Continuation) {
             if (answered == answers.size())
                 lost(QStringLiteral("it asked for more of a command that was complete"));
-            write(answers[answered++] + "\r\n", deadline);
+            queue(answers[answered++]);
+            queue("\r\n");
+            flush(deadline);
             continue;
         }
         if (reply.type == ImapResponse::Untagged) {

@@ -8,9 +8,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "mail/imap/imapparser.h"
 #include "mail/mapi/mailerror.h"
+#include "platform/secretmemory.h"
 
 class QSslSocket;
 
@@ -21,6 +23,17 @@ struct ServerEndpoint {
     quint16 port = 0;
     Security security = ImplicitTls;
     QString caFile;  // an extra trust anchor (PEM), for a private CA; empty for none
+};
+
+// Whom the connections of one session sign on as. A sign-on that the server refused is kept:
+// the password will not do until the user signs on anew, so no connection tries it again
+// (servers lock out an account that keeps trying) and every operation reports the refusal.
+struct ServerSignOn {
+    QString user;
+    SecretBytes password;
+    std::optional<MailError> refusal;
+
+    static std::shared_ptr<ServerSignOn> Make(const QString &user, QStringView password);
 };
 
 // The connection to the server broke (closed, reset, BYE, timed out, spoke nonsense): the
@@ -54,9 +67,15 @@ public:
     ImapConnection(const ImapConnection &) = delete;
     ImapConnection &operator=(const ImapConnection &) = delete;
 
-    // Connects, secures the connection and signs on. Throws MailError: LoginFailure for a
-    // refused sign-on (with the server's words) or an untrusted certificate.
-    void open(const QString &user, const QString &password, QDeadlineTimer deadline);
+    // Connects, secures the connection and signs on, going on from connectInBackground when
+    // that has made the connection. Throws MailError: LoginFailure for a refused sign-on (with
+    // the server's words, and kept in signOn) or an untrusted certificate; the connection is
+    // then closed. A refusal kept in signOn is thrown at once.
+    void open(ServerSignOn &signOn, QDeadlineTimer deadline);
+    // Makes and secures the connection without waiting: ready or failed runs from the event
+    // loop once it is made (secured, for implicit TLS) or cannot be, within timeoutMs. Throws
+    // MailError when it cannot even begin.
+    void connectInBackground(std::function<void()> ready, std::function<void(const QString &why)> failed, int timeoutMs);
     // Whether the connection still stands, without waiting: a closed peer or a BYE that
     // arrived since the last command show here.
     bool isOpen();
@@ -92,13 +111,26 @@ public:
     QList<ImapResponse> takeArrived();
 
 private:
+    // A piece of a command: text, or a literal that goes with its size first.
+    struct Piece {
+        QByteArrayView bytes;
+        bool literal = false;
+    };
+
+    void reset();
+    void makeSocket();
     void connectSecurely(QDeadlineTimer deadline);
+    QString unreachable(bool connected, bool timedOut) const;
     void startTls(QDeadlineTimer deadline);
-    void authenticate(const QString &user, const QString &password, QDeadlineTimer deadline);
+    void greetAndSignOn(ServerSignOn &signOn, QDeadlineTimer deadline);
+    void authenticate(ServerSignOn &signOn, QDeadlineTimer deadline);
+    Result runPieces(const QList<Piece> &pieces, QDeadlineTimer deadline, const QList<QByteArrayView> &answers);
     void refreshCapabilities(const Result &result, QDeadlineTimer deadline);
     void takeCapabilities(const QList<ImapValue> &items, qsizetype from);
     ImapResponse readResponse(QDeadlineTimer deadline);
-    void write(const QByteArray &bytes, QDeadlineTimer deadline);
+    void write(QByteArrayView bytes, QDeadlineTimer deadline);
+    void queue(QByteArrayView bytes);
+    void flush(QDeadlineTimer deadline);
     QByteArray nextTag();
     [[noreturn]] void lost(const QString &why);
     QString serverName() const;
@@ -111,6 +143,7 @@ private:
     quint32 m_tag = 0;
     bool m_broken = true;
     bool m_heard = false;  // bytes arrived since the last command was sent
+    bool m_connectedAhead = false;  // made by connectInBackground, for open to go on from
 };
 
 // A server's text fit for a message: the start of it, control characters as blanks.

@@ -69,10 +69,9 @@ QByteArray WithCrLf(const QByteArray &message)
     return result;
 }
 
-SmtpSubmission::SmtpSubmission(ServerEndpoint endpoint, QString user, QString password)
+SmtpSubmission::SmtpSubmission(ServerEndpoint endpoint, std::shared_ptr<const ServerSignOn> signOn)
     : m_endpoint(std::move(endpoint))
-    , m_user(std::move(user))
-    , m_password(std::move(password))
+    , m_signOn(std::move(signOn))
 {
     EnsureCurl();
 }
@@ -101,8 +100,7 @@ void SmtpSubmission::submit(const QString &from, const QStringList &recipients, 
     const bool implicit = m_endpoint.security == ServerEndpoint::ImplicitTls;
     const QByteArray url = (implicit ? "smtps://" : "smtp://") + m_endpoint.host.toUtf8() + ':'
         + QByteArray::number(m_endpoint.port);
-    const QByteArray user = m_user.toUtf8();
-    const QByteArray password = m_password.toUtf8();
+    const QByteArray user = m_signOn->user.toUtf8();
     const QByteArray sender = '<' + from.toUtf8() + '>';
     const QByteArray caFile = m_endpoint.caFile.toLocal8Bit();
     const QByteArray text = WithCrLf(message);
@@ -124,7 +122,7 @@ void SmtpSubmission::submit(const QString &from, const QStringList &recipients, 
     if (!caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, m_signOn->password.data());
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, sender.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, to);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -146,6 +144,7 @@ void SmtpSubmission::submit(const QString &from, const QStringList &recipients, 
     curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, nullptr);
     if (result == CURLE_OK)
         return;
 
@@ -154,7 +153,7 @@ void SmtpSubmission::submit(const QString &from, const QStringList &recipients, 
     switch (result) {
     case CURLE_LOGIN_DENIED:
         throw MailError(MailErrorNumber::LoginFailure,
-                        QStringLiteral("The mail server %1 refused the sign-on of %2: %3").arg(server, m_user, words));
+                        QStringLiteral("The mail server %1 refused the sign-on of %2: %3").arg(server, m_signOn->user, words));
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
         throw MailError(MailErrorNumber::Failure,

@@ -5,17 +5,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "mail/imap/imapconnection.h"
 
 typedef void CURL;
 
 // Hands messages to an SMTP submission server through libcurl: TLS (implicit or STARTTLS)
 // with the certificate and host name verified, AUTH with the user's name and password. The
-// connection stays open between messages.
+// connection stays open between messages (libcurl keeps its own copy of the password while it
+// does, to tell whether the connection can be used again).
 class SmtpSubmission
 {
 public:
-    SmtpSubmission(ServerEndpoint endpoint, QString user, QString password);
+    SmtpSubmission(ServerEndpoint endpoint, std::shared_ptr<const ServerSignOn> signOn);
     ~SmtpSubmission();
     SmtpSubmission(const SmtpSubmission &) = delete;
     SmtpSubmission &operator=(const SmtpSubmission &) = delete;
@@ -27,8 +30,7 @@ public:
 
 private:
     ServerEndpoint m_endpoint;
-    QString m_user;
-    QString m_password;
+    std::shared_ptr<const ServerSignOn> m_signOn;
     CURL *m_curl = nullptr;
 };
 

@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "platform/formstyle.h"
+
 #include <algorithm>
 
 AddressBookDialog::AddressBookDialog(QWidget *parent)
@@ -23,6 +25,7 @@ AddressBookDialog::AddressBookDialog(QWidget *parent)
     layout->addWidget(label);
     layout->addWidget(m_list);
     layout->addWidget(buttons);
+    KeepTitleWhole(layout);
 }
 
 void AddressBookDialog::setAddressBook(const QList<AddressEntry> &book, const QStringList &chosen)

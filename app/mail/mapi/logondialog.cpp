@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/formstyle.h"
+
 LogonDialog::LogonDialog(QWidget *parent)
     : QDialog(parent)
     , m_profile(new QComboBox(this))
@@ -43,6 +45,7 @@ LogonDialog::LogonDialog(QWidget *parent)
     layout->addWidget(m_problem);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    KeepTitleWhole(layout);
     setPasswordNeeded(false);
     setRememberOffered(false);
 }

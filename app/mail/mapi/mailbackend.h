@@ -9,6 +9,7 @@
 #include <memory>
 
 struct MailProfile;
+class SecretBytes;
 
 // One entry of a mail system's address book.
 struct AddressEntry {
@@ -30,7 +31,7 @@ struct MessageHeader {
     QString subject;
     QDateTime received;
     bool read = false;
-    QString originatorName;
+    QString originatorName;     // as the message gives it: empty when the sender gave none
     QString originatorAddress;
     QString messageClass;
 };
@@ -49,13 +50,19 @@ class InboxWatch
 {
 public:
     virtual ~InboxWatch() = default;
+    // Whether it tells of changes yet: a watch that must first reach a server is not live
+    // until it has.
+    virtual bool live() const { return true; }
 };
 
 // What a watch calls, on the thread that set it up, from the event loop: changed whenever the
-// inbox may have changed; lost once, when the watch has stopped working.
+// inbox may have changed; live once, when a watch that was not live at first has become so
+// (may be empty); lost once, with the reason, when the watch has stopped working or could not
+// be set up.
 struct InboxWatchCalls {
     std::function<void()> changed;
-    std::function<void()> lost;
+    std::function<void(const QString &why)> lost;
+    std::function<void()> live;
 };
 
 // What the mail-system layer needs of a mail system. Each operation throws MailError.
@@ -71,8 +78,8 @@ public:
 
     // Every inbox message of that class (all messages for an empty class), read and unread.
     virtual QList<MessageHeader> fetch(const QString &messageClass) = 0;
-    // The body of a stored message; marks it read in the store.
-    virtual QString readNoteText(const QString &id) = 0;
+    // The body of a stored message; markRead: mark it read in the store, else leave its flag.
+    virtual QString readNoteText(const QString &id, bool markRead) = 0;
     virtual void send(const OutgoingMessage &message) = 0;
     // Stores subject and note text in place of the stored message with that identifier and
     // gives the identifier it has now: stored messages are never changed in place, so a saved
@@ -96,7 +103,7 @@ AddressEntry ResolveAgainst(const QList<AddressEntry> &book, const QString &name
 // a profile by its Kind= value and never names a backend.
 struct BackendKind {
     bool needsPassword = false;
-    std::function<std::unique_ptr<MailBackend>(const MailProfile &, const QString &password)> open;
+    std::function<std::unique_ptr<MailBackend>(const MailProfile &, const SecretBytes &password)> open;
 };
 void RegisterBackendKind(const QString &kind, BackendKind backend);
 const BackendKind *FindBackendKind(const QString &kind);

@@ -17,6 +17,8 @@ QString MailErrorText(std::int64_t number)
         return QStringLiteral("The mail system could not sign on");
     case MailErrorNumber::UnknownRecipient:
         return QStringLiteral("The recipient is not in the address book");
+    case MailErrorNumber::InvalidMessage:
+        return QStringLiteral("The message is no longer in the mailbox");
     case MailErrorNumber::AmbiguousRecipient:
         return QStringLiteral("The recipient matches more than one name in the address book");
     case MailErrorNumber::CancelledDuringSend:

@@ -10,6 +10,7 @@ constexpr std::int64_t UserAbort = 32001;
 constexpr std::int64_t Failure = 32002;
 constexpr std::int64_t LoginFailure = 32003;
 constexpr std::int64_t UnknownRecipient = 32014;
+constexpr std::int64_t InvalidMessage = 32017;  // the store no longer holds the message
 constexpr std::int64_t AmbiguousRecipient = 32021;
 constexpr std::int64_t CancelledDuringSend = 0x80040113;
 }

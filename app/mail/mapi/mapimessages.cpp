@@ -65,9 +65,16 @@ QString MapiMessages::MsgNoteText()
 {
     if (m_msgIndex == -1)
         return m_compose.noteText;
-    const QString text = backend()->readNoteText(current().id);
+    const QString text = backend()->readNoteText(current().id, true);
     m_fetched[m_msgIndex].read = true;
     return text;
+}
+
+QString MapiMessages::PeekMsgNoteText()
+{
+    if (m_msgIndex == -1)
+        return m_compose.noteText;
+    return backend()->readNoteText(current().id, false);
 }
 
 void MapiMessages::SetMsgNoteText(const QString &text)
@@ -119,7 +126,12 @@ bool MapiMessages::MsgRead() const
 
 QString MapiMessages::MsgOrigDisplayName() const
 {
-    return m_msgIndex == -1 ? QString() : current().originatorName;
+    if (m_msgIndex == -1)
+        return {};
+    // A sender who gave no name is known by the address, as the mail system shows them: the
+    // name must reach them back (a receipt) and tell who took the message.
+    const MessageHeader &header = current();
+    return header.originatorName.isEmpty() ? header.originatorAddress : header.originatorName;
 }
 
 QString MapiMessages::MsgOrigAddress() const

@@ -32,6 +32,8 @@ public:
     void SetMsgSubject(const QString &subject);
     // The body; reading it from a fetched message marks that message read in the store.
     QString MsgNoteText();
+    // The body, the read flag of a fetched message left as it is (as Simple MAPI's peek).
+    QString PeekMsgNoteText();
     void SetMsgNoteText(const QString &text);
     QString MsgType() const;
     void SetMsgType(const QString &messageClass);

@@ -16,7 +16,7 @@ namespace {
 struct SignedOn {
     std::shared_ptr<MailBackend> backend;
     QString profile;
-    QString password;  // in memory only, for another session of the same profile
+    SecretBytes password;  // in memory only, for another session of the same profile
 };
 
 struct Sessions {
@@ -32,13 +32,21 @@ Sessions &sessions()
 
 // The password a session already open on the profile signed on with: a second, short
 // session (a forced delivery) opens without asking again.
-std::optional<QString> PasswordOfOpenSession(const QString &profile)
+const SecretBytes *PasswordOfOpenSession(const QString &profile)
 {
     for (const auto &[handle, session] : sessions().open) {
         if (!session.password.isEmpty() && session.profile.compare(profile, Qt::CaseInsensitive) == 0)
-            return session.password;
+            return &session.password;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+// A password the user typed or the secret store gave goes into secret memory at once.
+SecretBytes Secret(QString &password)
+{
+    SecretBytes secret = SecretBytes::FromText(password);
+    Wipe(password);
+    return secret;
 }
 
 const MailProfile *FindProfile(const QList<MailProfile> &profiles, const QString &name)
@@ -65,7 +73,7 @@ QString SecretName(const MailProfile &profile)
 
 struct LogonRequest {
     QString profile;
-    QString password;
+    SecretBytes password;
     bool ui = true;
     bool newSession = false;
     bool download = false;
@@ -78,16 +86,17 @@ std::uint32_t OpenSession(const LogonRequest &request)
     RegisterBuiltInBackends();
     EnsureDefaultProfile();
     QList<MailProfile> profiles = LoadProfiles();
-    LogonChoice choice{request.profile.isEmpty() ? DefaultProfileName() : request.profile, request.password, {}};
+    LogonChoice choice{request.profile.isEmpty() ? DefaultProfileName() : request.profile, {}, {}};
+    SecretBytes password = request.password;
     bool asked = false;
     const auto ask = [&](const QString &problem) {
         if (!request.ui)
             throw MailError(MailErrorNumber::LoginFailure, problem);
-        const auto answer = MailPromptsService().logon(profiles, choice.profile,
-                                                       NeedsPassword(profiles, choice.profile), problem);
+        auto answer = MailPromptsService().logon(profiles, choice.profile, NeedsPassword(profiles, choice.profile), problem);
         if (!answer)
             throw MailError(MailErrorNumber::UserAbort, QStringLiteral("The user cancelled the logon"));
-        choice = *answer;
+        password = Secret(answer->password);
+        choice = std::move(*answer);
         asked = true;
     };
 
@@ -110,17 +119,18 @@ std::uint32_t OpenSession(const LogonRequest &request)
             continue;
         }
         bool kept = false;
-        if (kind->needsPassword && choice.password.isEmpty()) {
+        if (kind->needsPassword && password.isEmpty()) {
             const QString name = SecretName(profile);
-            auto secret = triedStore.contains(name) ? std::nullopt : PasswordOfOpenSession(profile.name);
-            if (!secret && !triedStore.contains(name))
-                secret = SecretStoreService().read(name);
+            const SecretBytes *open = triedStore.contains(name) ? nullptr : PasswordOfOpenSession(profile.name);
+            std::optional<QString> stored;
+            if (!open && !triedStore.contains(name))
+                stored = SecretStoreService().read(name);
             triedStore.insert(name);
-            if (!secret) {
+            if (!open && !stored) {
                 ask(asked ? QStringLiteral("The mail profile \"%1\" needs a password").arg(profile.name) : QString());
                 continue;
             }
-            choice.password = *secret;
+            password = open ? *open : Secret(*stored);
             kept = true;
         }
         if (!choice.displayName.isEmpty()
@@ -130,26 +140,29 @@ std::uint32_t OpenSession(const LogonRequest &request)
             profiles = LoadProfiles();
         }
         try {
-            backend = kind->open(profile, choice.password);
+            backend = kind->open(profile, password);
             opened = profile;
         } catch (const MailError &error) {
             if (kept)
-                choice.password.clear();  // the kept password no longer opens it: ask for another
+                password.clear();  // the kept password no longer opens it: ask for another
             ask(error.description());
             continue;
         }
         if (kind->needsPassword && asked && !kept) {
-            if (choice.rememberPassword)
-                SecretStoreService().write(SecretName(profile), choice.password);
-            else
+            if (choice.rememberPassword) {
+                QString text = QString::fromUtf8(password.view());
+                SecretStoreService().write(SecretName(profile), text);
+                Wipe(text);
+            } else {
                 SecretStoreService().remove(SecretName(profile));
+            }
         }
     }
     if (request.download)
         backend->downloadMail();
     Sessions &all = sessions();
     const std::uint32_t handle = all.next++;
-    all.open.emplace(handle, SignedOn{std::move(backend), opened.name, choice.password});
+    all.open.emplace(handle, SignedOn{std::move(backend), opened.name, std::move(password)});
     return handle;
 }
 
@@ -198,7 +211,7 @@ unsigned long MAPILogon(std::uintptr_t, const QString &profileName, const QStrin
     *session = 0;
     LogonRequest request;
     request.profile = profileName;
-    request.password = password;
+    request.password = SecretBytes::FromText(password);
     request.ui = flags & MapiFlag::LogonUI;
     request.newSession = flags & MapiFlag::NewSession;
     request.download = flags & MapiFlag::ForceDownload;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/secretmemory.h"
+
 class MailBackend;
 
 // Flags and results of MAPILogon and MAPILogoff.
@@ -40,8 +42,8 @@ public:
     // The profile to sign on with; empty for the default profile.
     QString UserName() const { return m_userName; }
     void SetUserName(const QString &value) { m_userName = value; }
-    QString Password() const { return m_password; }
-    void SetPassword(const QString &value) { m_password = value; }
+    // Kept in secret memory from here on; the caller wipes its own copy.
+    void SetPassword(QStringView value) { m_password = SecretBytes::FromText(value); }
 
     void SignOn();
     void SignOff();
@@ -52,7 +54,7 @@ private:
     bool m_downLoadMail = true;
     bool m_newSession = false;
     QString m_userName;
-    QString m_password;
+    SecretBytes m_password;
     std::uint32_t m_sessionID = 0;
 };
 

@@ -143,6 +143,23 @@ void Maildir::ensure() const
     openFolders(true);
 }
 
+void Maildir::removeStaleTemporaries() const
+{
+    constexpr time_t StaleSeconds = 36 * 60 * 60;
+    const Folders folders = openFolders();
+    DIR *listing = ListFolder(folders.tmp.get());
+    if (!listing)
+        return;
+    const time_t before = ::time(nullptr) - StaleSeconds;
+    while (const dirent *entry = ::readdir(listing)) {
+        struct stat status {};
+        if (::fstatat(folders.tmp.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+            && status.st_atime < before && status.st_mtime < before)
+            ::unlinkat(folders.tmp.get(), entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
 QString Maildir::UniqueName(qint64 seconds, qint64 microseconds)
 {
     static QAtomicInteger<quint32> counter;
@@ -240,7 +257,7 @@ void Maildir::decode(Cached &entry)
     header.id = QString::fromUtf8(id);
     header.subject = DecodeHeaderText(entry.rawSubject);
     const MimeAddress from = DecodeMailbox(entry.rawFrom);
-    header.originatorName = from.displayName.isEmpty() ? from.address : from.displayName;
+    header.originatorName = from.displayName;
     header.originatorAddress = from.address;
     header.received = QDateTime::fromSecsSinceEpoch(DeliveryTimeOf(id, entry.modified).seconds, Qt::UTC);
     header.messageClass = QString::fromUtf8(entry.messageClass);
@@ -389,7 +406,7 @@ Maildir::Located Maildir::locate(const Folders &folders, const QString &id)
     }
     const QList<Located> files = filesOf(folders, id);
     if (files.isEmpty())
-        throw MailError(MailErrorNumber::Failure, QStringLiteral("The message is no longer in the mailbox"));
+        throw MailError(MailErrorNumber::InvalidMessage, QStringLiteral("The message is no longer in the mailbox"));
     return files.first();
 }
 

@@ -30,6 +30,10 @@ public:
     // that fails or one of them is a link.
     void ensure() const;
 
+    // Removes what writers killed half-way left in tmp/: plain files neither read nor changed
+    // for 36 hours, as Maildir readers do. A file being written now is never that old.
+    void removeStaleTemporaries() const;
+
     // Writes the message into tmp/ and renames it into new/; returns its identifier.
     QString deliver(const QByteArray &message) const;
 

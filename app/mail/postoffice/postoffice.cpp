@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "mail/mapi/mailerror.h"
@@ -96,9 +97,16 @@ QByteArray PostOffice::readUsers(int root) const
 
 QList<AddressEntry> PostOffice::users() const
 {
+    // Every user's first logon writes the book, so a post office without one has gone from
+    // under the program (a share not mounted, a folder moved): no name can be looked up there.
     const Fd root(::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.isValid())
-        return {};  // no post office yet, no users
+        Fail(errno == ENOENT ? QStringLiteral("The post office folder %1 is not there").arg(m_root)
+                             : QStringLiteral("The post office folder %1 cannot be opened").arg(m_root));
+    struct stat book{};
+    if (::fstatat(root.get(), UsersFile, &book, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        Fail(QStringLiteral("The post office folder %1 holds no address book: it is not the post office, "
+                            "or the share it is on is not mounted").arg(m_root));
     return ParseUsers(readUsers(root.get()));
 }
 

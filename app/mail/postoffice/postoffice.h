@@ -21,7 +21,7 @@ public:
     static QString MailboxOfAddress(const QString &address);  // empty when it is not one of ours
 
     // The address book; lines that name no valid mailbox are left out. Throws MailError when
-    // "users" is a link or not a plain file.
+    // the folder or its "users" is missing, or "users" is a link or not a plain file.
     QList<AddressEntry> users() const;
     // Adds the user when the address book lacks the mailbox; gives the entry the book holds.
     AddressEntry addUser(const QString &mailbox, const QString &displayName) const;

@@ -24,7 +24,8 @@ class MaildirWatch : public InboxWatch
 {
 public:
     MaildirWatch(const QString &maildir, InboxWatchCalls calls)
-        : m_calls(std::move(calls))
+        : m_maildir(maildir)
+        , m_calls(std::move(calls))
     {
         const QStringList folders{maildir + QStringLiteral("/new"), maildir + QStringLiteral("/cur")};
         // Nothing under the post office is followed through a link, not even by a watch.
@@ -40,7 +41,7 @@ public:
             if (m_watcher.directories().size() < 2) {
                 if (!m_lost) {
                     m_lost = true;
-                    m_calls.lost();
+                    m_calls.lost(QStringLiteral("A folder of the mailbox %1 has gone").arg(m_maildir));
                 }
                 return;
             }
@@ -49,6 +50,7 @@ public:
     }
 
 private:
+    QString m_maildir;
     InboxWatchCalls m_calls;
     QFileSystemWatcher m_watcher;
     bool m_lost = false;
@@ -63,7 +65,7 @@ PostOfficeBackend::PostOfficeBackend(PostOffice office, AddressEntry self)
 {
 }
 
-std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile, const QString &)
+std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile, const SecretBytes &)
 {
     const QString root = profile.value(QStringLiteral("PostOffice"), DefaultPostOfficePath());
     const QString mailbox = profile.value(QStringLiteral("Mailbox"), DefaultMailbox());
@@ -81,7 +83,9 @@ std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile,
     try {
         PostOffice office(root);
         AddressEntry self = office.addUser(mailbox, displayName);
-        office.mailbox(mailbox).ensure();
+        const Maildir inbox = office.mailbox(mailbox);
+        inbox.ensure();
+        inbox.removeStaleTemporaries();
         return std::make_unique<PostOfficeBackend>(std::move(office), std::move(self));
     } catch (const MailError &error) {
         throw MailError(MailErrorNumber::LoginFailure, error.description());
@@ -98,9 +102,11 @@ QList<MessageHeader> PostOfficeBackend::fetch(const QString &messageClass)
     return m_inbox.fetch(messageClass);
 }
 
-QString PostOfficeBackend::readNoteText(const QString &id)
+QString PostOfficeBackend::readNoteText(const QString &id, bool markRead)
 {
     const QString text = NoteTextOf(m_inbox.read(id));
+    if (!markRead)
+        return text;
     try {
         m_inbox.markRead(id);
     } catch (const MailError &) {
@@ -160,4 +166,15 @@ void PostOfficeBackend::remove(const QString &id)
 QList<AddressEntry> PostOfficeBackend::addressBook()
 {
     return m_office.users();
+}
+
+AddressEntry PostOfficeBackend::resolve(const QString &name)
+{
+    const QList<AddressEntry> book = addressBook();
+    // A sender who gave no name is known by the address, and a receipt goes back to it.
+    const QString mailbox = PostOffice::MailboxOfAddress(name.trimmed());
+    const auto known = std::find_if(book.begin(), book.end(), [&](const AddressEntry &entry) {
+        return !mailbox.isEmpty() && entry.name == mailbox;
+    });
+    return known != book.end() ? *known : ResolveAgainst(book, name);
 }

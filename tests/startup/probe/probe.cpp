@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -203,11 +205,11 @@ private:
                 if (QTest::qWaitForWindowActive(window))
                     QTest::keyClick(window, Qt::Key_Escape);
             }
-        } else if (verb == QLatin1String("cancel")) {
-            // The dialog with that caption, cancelled as its Cancel button would.
+        } else if (verb == QLatin1String("cancel") || verb == QLatin1String("accept")) {
+            // The dialog with that caption, cancelled or accepted as its Cancel or OK button would.
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible() && dialog->windowTitle() == name)
-                    dialog->reject();
+                    verb == QLatin1String("cancel") ? dialog->reject() : dialog->accept();
             }
         } else if (verb == QLatin1String("tab")) {
             if (auto *tabs = Child<QTabWidget>(QStringLiteral("tabMessages")))
@@ -215,6 +217,9 @@ private:
         } else if (verb == QLatin1String("minimize")) {
             if (QWidget *window = TopLevel(name))
                 window->showMinimized();
+        } else if (verb == QLatin1String("move")) {
+            if (QWidget *window = TopLevel(name))
+                moveWindow(window, QPoint(command.value(2).toInt(), command.value(3).toInt()));
         } else if (verb == QLatin1String("state")) {
             QWidget *window = TopLevel(name);
             const bool minimized = window && (window->windowState() & Qt::WindowMinimized);
@@ -223,6 +228,27 @@ private:
                   !window ? QStringLiteral("none") : minimized ? QStringLiteral("minimized") : QStringLiteral("normal"),
                   active ? QStringLiteral("active") : QStringLiteral("inactive")});
         }
+    }
+
+    // Moves the window and tells where it stands, in pixels at its screen's DPI, once the
+    // window system has put it there (or has had a few seconds to).
+    void moveWindow(QWidget *window, const QPoint &place)
+    {
+        window->move(place);
+        QPointer<QWidget> moved = window;
+        auto *check = new QTimer(this);
+        QElapsedTimer waited;
+        waited.start();
+        connect(check, &QTimer::timeout, this, [this, check, moved, place, waited] {
+            if (moved && moved->pos() != place && !waited.hasExpired(5000))
+                return;
+            check->deleteLater();
+            if (!moved)
+                return;
+            tell({QStringLiteral("moved"), moved->objectName(), QString::number(moved->x()), QString::number(moved->y()),
+                  QString::number(moved->logicalDpiX()), QString::number(moved->logicalDpiY())});
+        });
+        check->start(20);
     }
 
     QPointer<QLocalSocket> m_socket;
