@@ -14,6 +14,8 @@ const char Help[] =
     "  0            start a new phone message\n"
     "  1IDENTIFIER  open that phone message on the slip\n"
     "  7IDENTIFIER  a phone message was delivered: alert, or show the notifier\n"
+    "  --minimized  start minimised, into the tray where there is one (the login entry\n"
+    "               starts it so); with a copy already running, do nothing\n"
     "\n"
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n"

@@ -218,9 +218,27 @@ send_slip() {
   wait_until 60 window_shown 'New Phone Message' || fail "no alert for the phone message from $caller"
 }
 
+# The first start's setup, by the keyboard: a post office of one's own (Alt+K), Next on its
+# page, and Finish, each the default button; Start at login stays ticked.
+go_through_setup() {
+  wait_until 60 window_shown 'Set Up Ringwell' || fail "the first start offered no setup"
+  local setup
+  setup="$(windows_named 'Set Up Ringwell' | head -n1)"
+  xdotool windowfocus --sync "$setup"
+  xdotool key alt+k Return
+  sleep 0.5
+  xdotool key Return
+  sleep 0.5
+  xdotool key Return
+  wait_until 60 bash -c '! xdotool search --onlyvisible --name "^Set Up Ringwell\$" > /dev/null 2>&1' ||
+    fail "the setup did not finish"
+  [ -f "$rootfs/home/$user/.config/autostart/ringwell.desktop" ] || fail "the setup wrote no login entry"
+}
+
 # ---- The README's first steps ----
 say "first start"
 start_program first
+go_through_setup
 send_slip "Pat Doe"
 # ringhook finds the installed library through the system's search and hands "open" over.
 message="$(basename "$(messages)")"

@@ -188,21 +188,13 @@ bool IsFlagName(const QByteArray &flag)
     return name.match(QString::fromLatin1(flag)).hasMatch();
 }
 
-bool LooksLikeAddress(const QString &text)
-{
-    const int at = text.indexOf(QLatin1Char('@'));
-    return at > 0 && at == text.lastIndexOf(QLatin1Char('@')) && at < text.size() - 1
-        && CleanDisplayName(text) == text && !text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('<'))
-        && !text.contains(QLatin1Char('>')) && !text.contains(QLatin1Char(','));
-}
-
 } // namespace
 
 ImapAccount ImapAccount::FromProfile(const MailProfile &profile)
 {
     ImapAccount account;
     account.address = profile.value(QStringLiteral("Address"));
-    if (!LooksLikeAddress(account.address))
+    if (!LooksLikeMailAddress(account.address))
         BadProfile(profile, QStringLiteral("names no mail address of its own (Address=)"));
     account.displayName = CleanDisplayName(profile.value(QStringLiteral("DisplayName"), AccountDisplayName()));
     account.user = profile.value(QStringLiteral("User"), account.address);
@@ -454,7 +446,7 @@ QList<MessageHeader> ImapBackend::fetch(const QString &messageClass)
 
 void ImapBackend::collect(const MessageHeader &header)
 {
-    if (!LooksLikeAddress(header.originatorAddress))
+    if (!LooksLikeMailAddress(header.originatorAddress))
         return;
     const QString key = header.originatorAddress.toLower();
     const QString name = header.originatorName.isEmpty() ? header.originatorAddress : header.originatorName;
@@ -496,7 +488,7 @@ void ImapBackend::send(const OutgoingMessage &message)
         const AddressEntry entry = recipient.address.isEmpty()
             ? resolve(recipient.displayName)
             : AddressEntry{recipient.address, recipient.displayName, recipient.address};
-        if (!LooksLikeAddress(entry.address))
+        if (!LooksLikeMailAddress(entry.address))
             throw MailError(MailErrorNumber::UnknownRecipient, QStringLiteral("\"%1\" is not a mail address").arg(entry.address));
         fields.to.append(MimeAddress{entry.displayName, entry.address});
         if (!addresses.contains(entry.address, Qt::CaseInsensitive))
@@ -652,7 +644,7 @@ QList<AddressEntry> ImapBackend::addressBook()
 AddressEntry ImapBackend::resolve(const QString &name)
 {
     const QString wanted = name.trimmed();
-    if (!LooksLikeAddress(wanted)) {
+    if (!LooksLikeMailAddress(wanted)) {
         const QList<AddressEntry> book = addressBook();
         try {
             return ResolveAgainst(book, wanted);

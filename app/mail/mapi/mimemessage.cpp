@@ -263,6 +263,14 @@ QString CleanDisplayName(const QString &name)
     return clean.simplified();
 }
 
+bool LooksLikeMailAddress(const QString &text)
+{
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    return at > 0 && at == text.lastIndexOf(QLatin1Char('@')) && at < text.size() - 1
+        && CleanDisplayName(text) == text && !text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('<'))
+        && !text.contains(QLatin1Char('>')) && !text.contains(QLatin1Char(','));
+}
+
 QByteArray BuildMimeMessage(const MimeFields &fields)
 {
     EnsureGMime();

@@ -43,6 +43,10 @@ QString NoteTextOf(const QByteArray &stored);
 // become blanks, so that no name can start a header line of its own.
 QString CleanDisplayName(const QString &name);
 
+// A single mail address as a profile or a header names one (local part, "@", domain), with
+// nothing around it that could make it two.
+bool LooksLikeMailAddress(const QString &text);
+
 // The few headers a fetch looks at, raw (unfolded, still encoded).
 struct HeaderScan {
     bool complete = false;  // the header block ended within the text scanned

@@ -67,6 +67,11 @@ bool PostOffice::IsValidMailboxName(const QString &name)
     return valid.match(name).hasMatch();
 }
 
+QString PostOffice::MailboxNameRule()
+{
+    return QStringLiteral("use 1 to 64 of a-z, 0-9, \".\", \"_\" and \"-\", not starting with \".\"");
+}
+
 QString PostOffice::AddressOf(const QString &mailbox)
 {
     return mailbox + QLatin1Char('@') + Domain;

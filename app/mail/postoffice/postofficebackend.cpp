@@ -72,8 +72,7 @@ std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile,
     const QString displayName = profile.value(QStringLiteral("DisplayName"), AccountDisplayName());
     if (!PostOffice::IsValidMailboxName(mailbox))
         throw MailError(MailErrorNumber::LoginFailure,
-                        QStringLiteral("\"%1\" is not a valid mailbox name: use 1 to 64 of a-z, 0-9, \".\", \"_\" "
-                                       "and \"-\", not starting with \".\"").arg(mailbox));
+                        QStringLiteral("\"%1\" is not a valid mailbox name: %2").arg(mailbox, PostOffice::MailboxNameRule()));
     // A post office the program makes is the user's alone, whatever the umask: one that an
     // office shares is set up for its group (2770) by its administrator.
     const QByteArray rootName = QFile::encodeName(root);
