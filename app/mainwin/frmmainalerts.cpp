@@ -1,6 +1,7 @@
 // The main window's side of the alerts: the tick of Timer1, the new-message alert, and the
 // tray icon's counts. The alerts themselves are the start-up room's Notifications.
 #include "mail/inboxwatcher.h"
+#include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "startup/notifications.h"
 
@@ -21,16 +22,6 @@ Notifications &frmMain::Alerts()
 void frmMain::ApplyAlertSwitches()
 {
     Alerts().ApplySwitches();
-}
-
-void frmMain::NotifyNewMessages()
-{
-    Alerts().NotifyNewMessages();
-}
-
-void frmMain::PollTimer()
-{
-    Alerts().PollTick();
 }
 
 QString frmMain::AlertsDownReason() const

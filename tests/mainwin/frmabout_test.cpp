@@ -10,14 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "mainwin/frmabout.h"
+#include "mainwin/frmmain.h"
 #include "platform/twips.h"
 #include "platform/versioninfo.h"
 #include "qtprint.h"
-#include "recordingmain.h"
 
 TEST(AboutBox, ShowsTheProgramAndItsVersion)
 {
-    RecordingMain main;
+    frmMain main;
     main.move(100, 80);
     frmAbout about(&main);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("MAPI Ringwell"));
@@ -50,7 +50,7 @@ TEST(AboutBox, OkAndEscapeBothCloseIt)
     const Row rows[] = {{"OK", false}, {"Escape", true}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        RecordingMain main;
+        frmMain main;
         main.show();
         bool seen = false;
         QTimer::singleShot(0, &main, [&] {

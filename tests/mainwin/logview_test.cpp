@@ -418,7 +418,7 @@ TEST_F(LogTabs, AnotherProgramWritingTheLogLosesNothingWhileTheListRefreshes)
     int refreshes = 0;
     int lastCount = 0;
     while (writer.state() != QProcess::NotRunning) {
-        window->ShowMessageLog();
+        ShowMessageLog(*window->dataLog);
         ++refreshes;
         while (window->dataLog->canFetchMore({}))
             window->dataLog->fetchMore({});
@@ -431,7 +431,7 @@ TEST_F(LogTabs, AnotherProgramWritingTheLogLosesNothingWhileTheListRefreshes)
     EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit) << writer.readAllStandardError().toStdString();
     EXPECT_EQ(writer.exitCode(), 0);
     EXPECT_EQ(writer.readAllStandardOutput().trimmed(), QByteArray("last 1003"));
-    window->ShowMessageLog();
+    ShowMessageLog(*window->dataLog);
     while (window->dataLog->canFetchMore({}))
         window->dataLog->fetchMore({});
     const QStringList shown = rows();

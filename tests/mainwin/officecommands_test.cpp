@@ -25,7 +25,7 @@ namespace {
 const QString Subject = QStringLiteral("PHONE: Dana Ruiz\t555-0142");
 
 // Bob's program, its real main window, on the post office he shares with Ann.
-class OfficeWindow : public OfficeWindowFixture<frmMain>
+class OfficeWindow : public OfficeWindowFixture
 {
 protected:
     QAction *menuItem(const QString &menu, const QString &caption) const

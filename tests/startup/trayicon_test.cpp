@@ -291,7 +291,7 @@ private:
 
 // Bob's program, the real main window as the start-up leaves it, on a post office where Ann
 // sends, and a desktop whose panel may start after it.
-class LateTray : public OfficeWindowFixture<frmMain>
+class LateTray : public OfficeWindowFixture
 {
 protected:
     void SetUp() override
