@@ -7,8 +7,8 @@
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
 #include "platform/messagebox.h"
-#include "startup/notifications.h"
 #include "platform/systemformats.h"
+#include "startup/notifications.h"
 #include "text/modtext.h"
 
 namespace {

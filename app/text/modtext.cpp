@@ -198,40 +198,46 @@ QString NumberWithSignSpace(qint64 value)
     return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
 }
 
+namespace {
+
+// Appends the sign at position i, when there is one, and moves past it.
+void TakeSign(const QString &text, qsizetype &i, QString &number)
+{
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        number += text[i++];
+}
+
+// Appends the digits 0 to 9 from position i on and moves past them; true when there was one.
+bool TakeDigits(const QString &text, qsizetype &i, QString &number)
+{
+    const qsizetype from = i;
+    while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+        number += text[i++];
+    return i > from;
+}
+
+} // namespace
+
 double NumberAtStart(const QString &text)
 {
     qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
         ++i;
     QString number;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+    TakeSign(text, i, number);
+    bool digits = TakeDigits(text, i, number);
+    if (i < text.size() && text[i] == QLatin1Char('.')) {
         number += text[i++];
-    bool digits = false;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-        number += text[i++];
-        digits = true;
-    }
-    if (i < n && text[i] == QLatin1Char('.')) {
-        number += text[i++];
-        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-            number += text[i++];
-            digits = true;
-        }
+        digits = TakeDigits(text, i, number) || digits;
     }
     if (!digits)
         return 0;
-    if (i < n && QStringLiteral("eEdD").contains(text[i])) {
+    if (i < text.size() && QStringLiteral("eEdD").contains(text[i])) {
+        // An exponent without digits is no part of the number.
         QString exponent = QStringLiteral("e");
         qsizetype j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+')))
-            exponent += text[j++];
-        bool exponentDigits = false;
-        while (j < n && text[j].isDigit() && text[j].unicode() < 128) {
-            exponent += text[j++];
-            exponentDigits = true;
-        }
-        if (exponentDigits)
+        TakeSign(text, j, exponent);
+        if (TakeDigits(text, j, exponent))
             number += exponent;
     }
     bool ok = false;

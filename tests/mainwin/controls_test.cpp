@@ -23,24 +23,7 @@
 #include "platform/help.h"
 #include "platform/twips.h"
 #include "qtprint.h"
-
-namespace {
-
-std::unique_ptr<frmMain> ShownWindow()
-{
-    auto window = std::make_unique<frmMain>();
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    return window;
-}
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return TwipsToRect(left, top, width, height, 96, 96);
-}
-
-} // namespace
+#include "windowuser.h"
 
 TEST(MainWindow, ControlsStandAtTheirDesignedPlaces)
 {

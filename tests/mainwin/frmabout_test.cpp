@@ -14,6 +14,7 @@
 #include "platform/twips.h"
 #include "platform/versioninfo.h"
 #include "qtprint.h"
+#include "windowuser.h"
 
 TEST(AboutBox, ShowsTheProgramAndItsVersion)
 {
@@ -63,10 +64,7 @@ TEST(AboutBox, OkAndEscapeBothCloseIt)
                 QTest::mouseClick(about->cmdOK, Qt::LeftButton);
         });
         // Help > About shows the box modally; the timer answers it.
-        for (QAction *top : main.menuBar()->actions()) {
-            if (top->text() == QLatin1String("&Help"))
-                top->menu()->actions().value(1)->trigger();
-        }
+        MenuItem(main, QStringLiteral("&Help"), QStringLiteral("&About"))->trigger();
         EXPECT_TRUE(seen);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }

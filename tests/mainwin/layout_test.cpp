@@ -24,16 +24,9 @@
 #include "platform/twips.h"
 #include "scriptedmessagebox.h"
 #include "settings/settings.h"
+#include "windowuser.h"
 
 namespace {
-
-std::unique_ptr<frmMain> ShownWindow()
-{
-    auto window = std::make_unique<frmMain>();
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    return window;
-}
 
 // The arrow button sits on the recipient box's right edge; the lists lie on the tab strip.
 QList<WidgetPair> DesignedOverlaps(const frmMain &w)

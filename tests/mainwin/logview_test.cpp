@@ -31,6 +31,7 @@
 #include "scriptedmessagebox.h"
 #include "settings/programdir.h"
 #include "settings/settings.h"
+#include "windowuser.h"
 
 namespace {
 
@@ -93,11 +94,7 @@ protected:
         return list;
     }
 
-    void clickTab(int index)
-    {
-        QTabBar *bar = window->tabMessages->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    }
+    void clickTab(int index) { ClickTab(*window, index); }
 
     void clickRow(int row)
     {

@@ -17,6 +17,7 @@
 #include "scriptedmessagebox.h"
 #include "scriptedsound.h"
 #include "settings/settingsstore.h"
+#include "windowuser.h"
 
 namespace {
 
@@ -44,10 +45,7 @@ protected:
     QTreeWidgetItem *itemOf(const QString &subject) const { return list().ItemByKey(idOf(subject)); }
     // The polling timer's fetch.
     void poll() { window->FetchPhoneMessages(false, std::nullopt); }
-    void clickGetNew()
-    {
-        QTest::mouseClick(window->toolbarMain->widgetForAction(window->ToolbarButton(QStringLiteral("GetNew"))), Qt::LeftButton);
-    }
+    void clickGetNew() { ClickButton(*window, QStringLiteral("GetNew")); }
     QList<QTreeWidgetItem *> items() const
     {
         QList<QTreeWidgetItem *> all;

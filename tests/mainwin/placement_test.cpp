@@ -19,24 +19,11 @@
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
 #include "startup/shutdown.h"
+#include "windowuser.h"
 
 namespace {
 
 const QString Prefs = QStringLiteral("Preferences");
-
-std::unique_ptr<frmMain> ShownWindow()
-{
-    auto window = std::make_unique<frmMain>();
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    return window;
-}
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return TwipsToRect(left, top, width, height, 96, 96);
-}
 
 } // namespace
 

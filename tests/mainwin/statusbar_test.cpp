@@ -25,14 +25,6 @@
 
 namespace {
 
-std::unique_ptr<frmMain> ShownWindow()
-{
-    auto window = std::make_unique<frmMain>();
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    return window;
-}
-
 // The collection as a fetch of that many phone messages leaves it, that many of them unread.
 void Collect(int total, int unread)
 {

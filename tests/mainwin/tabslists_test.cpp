@@ -31,15 +31,6 @@
 
 namespace {
 
-std::unique_ptr<frmMain> ShownWindow()
-{
-    auto window = std::make_unique<frmMain>();
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    return window;
-}
-
 // Messages in the collection as a fetch leaves it, and the pending list drawn from it.
 void ListMessages(frmMain &window, const QStringList &keys, const QStringList &names, const QStringList &phones)
 {

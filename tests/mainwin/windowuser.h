@@ -1,8 +1,8 @@
 #pragma once
 
-// What the person at the main window does there and reads off it: a click on a toolbar button,
-// a menu item, a pending message, a box of the slip, a tab, a column header or a status panel;
-// the boxes the slip shows ticked.
+// What the person at the main window does there and reads off it: the window in front, a click
+// on a toolbar button, a menu item, a pending message, a box of the slip, a tab, a column header
+// or a status panel; the boxes the slip shows ticked, a place in twips on a 96 DPI screen.
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -15,9 +15,22 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
+#include "platform/twips.h"
+
+// A main window shown, in front and with the focus, as the start-up leaves it.
+inline std::unique_ptr<frmMain> ShownWindow()
+{
+    auto window = std::make_unique<frmMain>();
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    return window;
+}
 
 inline void ClickButton(frmMain &window, const QString &key)
 {
@@ -89,4 +102,9 @@ inline QString TickedBoxes(const frmMain &window)
             digits += QChar(u'0' + i);
     }
     return digits;
+}
+
+inline QRect Twips(int left, int top, int width, int height)
+{
+    return TwipsToRect(left, top, width, height, 96, 96);
 }

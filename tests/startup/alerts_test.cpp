@@ -13,12 +13,12 @@
 #include <utility>
 
 #include "alertsfixture.h"
-#include "windowuser.h"
 #include "phonemsg/notetext.h"
 #include "platform/twips.h"
 #include "qtprint.h"
 #include "settings/frmpreferences.h"
 #include "settings/settings.h"
+#include "windowuser.h"
 
 namespace {
 
