@@ -161,11 +161,9 @@ public:
     void ShowLoggedMessage();
     void IgnoreReceipt();
 
-    // The alerts and the polling of this window, made when first needed.
+    // The alerts and the polling of this window, made when first needed. Their switches are
+    // applied at start, once the mail session is open, and after the preferences.
     Notifications &Alerts();
-    // Starts or stops the tray icon and the watch on the inbox as their switches are set: at
-    // start, once the mail session is open, and after the preferences.
-    void ApplyAlertSwitches();
 
     // The Get Messages command.
     void GetMessages();

@@ -5,6 +5,7 @@
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "startup/notifications.h"
 #include "startup/shutdown.h"
 #include "tools/frmrecipients.h"
 #include "tools/recipientlist.h"
@@ -27,7 +28,7 @@ void frmMain::PreferencesItem()
 {
     frmPreferences preferences(this);
     preferences.exec();
-    ApplyAlertSwitches();
+    Alerts().ApplySwitches();
     UpdateStatusBar();
 }
 

@@ -30,6 +30,7 @@
 #include "settings/settingsstore.h"
 #include "startup/frmsplash.h"
 #include "startup/frmstubnotifier.h"
+#include "startup/notifications.h"
 #include "startup/shutdown.h"
 #include "text/modtext.h"
 #include "tools/recipientlist.h"
@@ -259,7 +260,7 @@ void StartMainWindow()
     main->Toolbar1->update();
     CheckDatabases();
     main->FetchPhoneMessages(true, true);
-    main->ApplyAlertSwitches();
+    main->Alerts().ApplySwitches();
     main->UpdateStatusBar();
     main->lvMsgs->setFocus();
     RestoreNormalPointer();

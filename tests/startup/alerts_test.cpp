@@ -253,7 +253,7 @@ TEST_F(Alerts, ATickThatComesWhileTheSoundPlaysIsHandledOnceItHasEnded)
 
 TEST_F(Alerts, WatchingTheInboxFetchesADeliveryAtOnceWithoutATick)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_TRUE(window->Alerts().Watcher().Watching());
     deliverFromAnotherProcess(1, QStringLiteral("far"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 1; }, 20000));
@@ -264,7 +264,7 @@ TEST_F(Alerts, WatchingTheInboxFetchesADeliveryAtOnceWithoutATick)
 
 TEST_F(Alerts, ABurstOfDeliveriesIsFetchedOnce)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     // Twenty deliveries, each told on its own by the mail system, before the program gets to
     // look.
     for (int i = 0; i < 20; ++i) {
@@ -279,7 +279,7 @@ TEST_F(Alerts, ABurstOfDeliveriesIsFetchedOnce)
 
 TEST_F(Alerts, ADeliveryWhileADialogIsOpenIsFetchedOnceItHasClosed)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     QDialog dialog(window.get());
     QStringList callsWhileOpen;
     QTimer::singleShot(0, &dialog, [&] {
@@ -297,7 +297,7 @@ TEST_F(Alerts, ADeliveryWhileADialogIsOpenIsFetchedOnceItHasClosed)
 
 TEST_F(Alerts, TheFetchesThatReadingAndSavingAMessageCauseLeaveTheSlipWithIt)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     PhoneMessage sent;
     sent.caller = QStringLiteral("Dana Ruiz");
     sent.phone = QStringLiteral("555-0142");
@@ -327,7 +327,7 @@ TEST_F(Alerts, TheFetchesThatReadingAndSavingAMessageCauseLeaveTheSlipWithIt)
 
 TEST_F(Alerts, WithWatchInboxOffADeliveryWaitsForThePoll)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_TRUE(window->Alerts().Watcher().Watching());
     // Unticked in the preferences, the watch stops with the dialog's OK.
     QTimer::singleShot(0, window.get(), [] {
@@ -357,7 +357,7 @@ TEST_F(Alerts, WithWatchInboxOffADeliveryWaitsForThePoll)
 
 TEST_F(Alerts, AWatchThatStoppedIsSetUpAgainByTheNextPollThatFetches)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     const QString cur = bobsMaildir() + QStringLiteral("/cur");
     ASSERT_TRUE(QDir().rmdir(cur));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Alerts().Watcher().Watching(); }, 20000)) << "a folder gone ends the watch";
@@ -378,7 +378,7 @@ TEST_F(Alerts, AWatchThatStoppedIsSetUpAgainByTheNextPollThatFetches)
 TEST_F(Alerts, AWatchThatStoppedIsSetUpAgainByItselfAndTheStatusBarSaysSoMeanwhile)
 {
     SetPollMinutes(0);
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_TRUE(window->Alerts().Watcher().Live());
     EXPECT_EQ(pendingPanel(), QStringLiteral("0 Pending Messages, 0 Unread"));
 
