@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "mail/ui/qtmailprompts.h"
 #include "startup/modstartup.h"
 
 int main(int argc, char *argv[])
@@ -7,5 +8,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ringwell"));
     QApplication::setApplicationVersion(QStringLiteral(RINGWELL_VERSION));
+    InstallMailPrompts(std::make_unique<QtMailPrompts>());
     return Main();
 }

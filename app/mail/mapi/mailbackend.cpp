@@ -4,6 +4,16 @@
 
 #include "mail/mapi/mailerror.h"
 
+QString CleanDisplayName(const QString &name)
+{
+    QString clean = name;
+    for (QChar &c : clean) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return clean.simplified();
+}
+
 AddressEntry MailBackend::resolve(const QString &name)
 {
     return ResolveAgainst(addressBook(), name);
