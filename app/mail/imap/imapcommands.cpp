@@ -32,22 +32,6 @@ QByteArray UidSet(const QList<quint64> &uids)
     return set;
 }
 
-// The quoted form of a secret, in secret memory; none when it must go as a literal.
-std::optional<SecretBytes> QuotedSecret(const SecretBytes &text)
-{
-    SecretBytes quoted;
-    quoted.append('"');
-    for (const char c : text.view()) {
-        if (c == '\r' || c == '\n' || c == '\0')
-            return std::nullopt;
-        if (c == '"' || c == '\\')
-            quoted.append('\\');
-        quoted.append(c);
-    }
-    quoted.append('"');
-    return quoted;
-}
-
 // A flag the server gave that can go back into a command as it is: a system flag or a keyword.
 bool IsFlagName(const QByteArray &flag)
 {
@@ -147,7 +131,7 @@ ImapConnection::Result ImapConnection::login(const ServerSignOn &signOn, QDeadli
 {
     const QByteArray user = signOn.user.toUtf8();
     const auto quotedUser = ImapQuoted(user);
-    const auto quotedPassword = QuotedSecret(signOn.password);
+    const auto quotedPassword = ImapQuotedAs<SecretBytes>(signOn.password.view());
     return run({{"LOGIN "},
                 quotedUser ? Piece{*quotedUser} : Piece{user, true},
                 {" "},
