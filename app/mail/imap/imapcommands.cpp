@@ -139,6 +139,12 @@ ImapConnection::Result ImapConnection::login(const ServerSignOn &signOn, QDeadli
                deadline);
 }
 
+// LOGOUT, RFC 3501 6.1.3, without waiting for the goodbye: the connection goes in any case.
+void ImapConnection::logout(QDeadlineTimer deadline)
+{
+    write(nextTag() + " LOGOUT\r\n", deadline);
+}
+
 // NOOP, RFC 3501 6.1.2: also lets the server tell what changed since the last command.
 void ImapConnection::noop(QDeadlineTimer deadline, const QString &what)
 {

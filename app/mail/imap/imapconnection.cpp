@@ -355,10 +355,9 @@ bool ImapConnection::isOpen()
 
 void ImapConnection::close(QDeadlineTimer deadline)
 {
-    // LOGOUT (RFC 3501 6.1.3) without waiting for the goodbye: the connection goes in any case.
     if (isOpen()) {
         try {
-            write(nextTag() + " LOGOUT\r\n", deadline);
+            logout(deadline);
         } catch (const MailError &) {
         }
     }

@@ -49,7 +49,7 @@ private:
     bool m_unanswered;
 };
 
-// UIDs and UIDVALIDITY are 32-bit numbers other than 0 (RFC 3501 §2.3.1.1); a bigger one from
+// UIDs and UIDVALIDITY are 32-bit numbers other than 0 (RFC 3501 2.3.1.1); a bigger one from
 // a server could never name a message again.
 bool IsImapNumber(quint64 number);
 
@@ -114,7 +114,8 @@ public:
     // How many commands were sent on this connection.
     quint32 commandCount() const { return m_tag; }
 
-    // The commands. Each throws ImapConnectionLost when the connection breaks.
+    // The commands. Each throws ImapConnectionLost when the connection breaks. A mailbox is a
+    // name that needs no quoting (INBOX); UIDs come sorted.
     void noop(QDeadlineTimer deadline, const QString &what);
     ImapSelected select(const QByteArray &mailbox, QDeadlineTimer deadline, const QString &what);
     ImapSelected examine(const QByteArray &mailbox, QDeadlineTimer deadline, const QString &what);
@@ -174,6 +175,7 @@ private:
     Result startTls(QDeadlineTimer deadline);
     Result authenticatePlain(const ServerSignOn &signOn, QDeadlineTimer deadline);
     Result login(const ServerSignOn &signOn, QDeadlineTimer deadline);
+    void logout(QDeadlineTimer deadline);
     ImapSelected selectOrExamine(const QByteArray &command, const QByteArray &mailbox, QDeadlineTimer deadline,
                                  const QString &what);
 
