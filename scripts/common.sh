@@ -5,11 +5,14 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${RINGWELL_BUILD:-$ROOT/build}"
 
 # What the program needs to build and run.
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite librsvg2-bin
   qt6-multimedia-dev qt6-svg-dev qtkeychain-qt6-dev libsqlite3-dev libgmime-3.0-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core fonts-liberation2)
 # What the tests and the screenshots need besides.
-TEST_PACKAGES=(xvfb xauth openbox imagemagick poppler-utils sox dbus gnome-keyring sqlite3 openssl tzdata)
+TEST_PACKAGES=(xvfb xauth openbox imagemagick poppler-utils sox dbus gnome-keyring sqlite3 openssl tzdata
+  mmdebstrap xdotool x11-utils)
+# What building and checking the Debian package needs besides.
+PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian desktop-file-utils appstream)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -29,6 +32,14 @@ need_packages() {
   echo "Installing: ${missing[*]}"
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# The project's version, as CMakeLists.txt sets it, and the package scripts/package leaves.
+project_version() {
+  sed -n 's/^project(Ringwell VERSION \([0-9.]*\) .*/\1/p' "$ROOT/CMakeLists.txt"
+}
+package_file() {
+  echo "$BUILD/ringwell_$(project_version)_$(dpkg-architecture -qDEB_HOST_ARCH).deb"
 }
 
 build_project() {
