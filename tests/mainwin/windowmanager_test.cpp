@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "mail/mapi/mailprompts.h"
+#include "mail/ui/qtmailprompts.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "officewindow.h"

@@ -19,7 +19,7 @@
 #include "copies.h"
 #include "data/moddata.h"
 #include "qtprint.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mail/mapi/profiles.h"
 #include "mail/postoffice/postoffice.h"
 #include "mainwin/frmmain.h"
