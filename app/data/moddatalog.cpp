@@ -177,21 +177,6 @@ QStringList LoggedRecipients(Recordset &table, qint32 id, const QString &recordT
     return whole;
 }
 
-void ShowLogQuery(DataControl &dataLog, const QString &query)
-{
-    LogState &log = Log();
-    if (!log.LogViewOpen && !OpenLogView(dataLog))
-        return;
-    dataLog.SetRecordSource(query);
-    try {
-        dataLog.Refresh();
-    } catch (const JetError &error) {
-        MsgBox(QStringLiteral("Error Opening Message Log Database\r\n\r\n") + error.description(),
-               MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, AppTitle());
-        log.LogViewOpen = false;
-    }
-    QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -392,6 +377,22 @@ void RebindLogView(DataControl &dataLog)
     }
 }
 
+void ShowLogQuery(DataControl &dataLog, const QString &query)
+{
+    LogState &log = Log();
+    if (!log.LogViewOpen && !OpenLogView(dataLog))
+        return;
+    dataLog.SetRecordSource(query);
+    try {
+        dataLog.Refresh();
+    } catch (const JetError &error) {
+        MsgBox(QStringLiteral("Error Opening Message Log Database\r\n\r\n") + error.description(),
+               MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, AppTitle());
+        log.LogViewOpen = false;
+    }
+    QCoreApplication::processEvents();
+}
+
 void ShowMessageLog(DataControl &dataLog)
 {
     ShowLogQuery(dataLog, LogQuery);
@@ -538,4 +539,25 @@ void LogBatch::Commit()
         log.LogDb.CommitTrans();
     }
     log.batchWanted = false;
+}
+
+Database *OpenLogFile()
+{
+    if (!LoggingOn())
+        return nullptr;
+    LogState &log = Log();
+    if (!log.LogTableOpen && !OpenLogDatabase())
+        return nullptr;
+    return &log.LogDb;
+}
+
+bool SentToSenderOf(qint32 id, const ReceiptSenderCheck &senderWasRecipient)
+{
+    LogState &log = Log();
+    Recordset &table = log.LogTable;
+    table.Seek(QStringLiteral("="), id);
+    if (table.NoMatch())
+        return false;
+    return table.Value(QStringLiteral("Sender")).toString().isEmpty()
+        && senderWasRecipient(LoggedRecipients(log.LogRecipients, id, table.Value(QStringLiteral("To")).toString()));
 }

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "data/moddata.h"
+#include "data/moddatafollowups.h"
 #include "data/moddatalog.h"
 #include "mail/modmail.h"
 #include "mainwin/frmabout.h"
@@ -223,6 +224,11 @@ QString frmMain::tabKey(int index) const
     return tabMessages->tabBar()->tabData(index).toString();
 }
 
+bool frmMain::IsLogTab(const QString &key)
+{
+    return key == TabKey::ReceiptRequested || key == TabKey::MessageLog || key == TabKey::OpenCalls;
+}
+
 QString frmMain::SelectedTabKey() const
 {
     return tabKey(tabMessages->currentIndex());
@@ -240,8 +246,7 @@ void frmMain::SelectTab(const QString &key)
 
 void frmMain::TabBeforeClick(int leaving)
 {
-    const QString key = tabKey(leaving);
-    if (key == TabKey::ReceiptRequested || key == TabKey::MessageLog)
+    if (IsLogTab(tabKey(leaving)))
         CloseLogView(*dataLog);
 }
 
@@ -254,13 +259,15 @@ void frmMain::TabClick()
         lvMsgs->show();
         dblstMessages->hide();
         save->setEnabled(true);
-    } else if (key == TabKey::ReceiptRequested || key == TabKey::MessageLog) {
+    } else if (IsLogTab(key)) {
         dblstMessages->show();
         lvMsgs->hide();
         QCoreApplication::processEvents();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (key == TabKey::ReceiptRequested)
             ShowReceiptRequested(*dataLog);
+        else if (key == TabKey::OpenCalls)
+            ShowOpenCalls(*dataLog);
         else
             ShowMessageLog(*dataLog);
         dblstMessages->setFocus();
@@ -275,7 +282,7 @@ void frmMain::AltTabKey(int key)
         SelectTab(TabKey::Pending);
         lvMsgs->setFocus();
     } else {
-        SelectTab(key == Qt::Key_I ? TabKey::ReceiptRequested : TabKey::MessageLog);
+        SelectTab(key == Qt::Key_I ? TabKey::ReceiptRequested : key == Qt::Key_B ? TabKey::OpenCalls : TabKey::MessageLog);
         dblstMessages->setFocus();
     }
 }
@@ -296,13 +303,13 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    // The window sees every key first: Alt+P, Alt+I and Alt+M pick a tab whichever control
+    // The window sees every key first: Alt+P, Alt+I, Alt+M and Alt+B pick a tab whichever control
     // has the focus, before any control or shortcut takes them.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *widget = qobject_cast<QWidget *>(watched);
         const bool tabKey = key->modifiers() == Qt::AltModifier
-            && (key->key() == Qt::Key_P || key->key() == Qt::Key_I || key->key() == Qt::Key_M);
+            && (key->key() == Qt::Key_P || key->key() == Qt::Key_I || key->key() == Qt::Key_M || key->key() == Qt::Key_B);
         if (tabKey && widget && widget->window() == this) {
             event->accept();
             if (event->type() == QEvent::KeyPress)
@@ -318,6 +325,7 @@ void frmMain::GetMessages()
     ForceDelivery(internalWinId());
     FetchPhoneMessages(true, std::nullopt);
     CheckReturnReceipts();
+    TakeFollowUps();
 }
 
 void frmMain::HelpContents()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -27,11 +29,12 @@ class QTimer;
 class QToolBar;
 class StatusPanels;
 
-// The keys of the tab strip's three tabs.
+// The keys of the tab strip's tabs.
 namespace TabKey {
 inline const QString Pending = QStringLiteral("Pending");
 inline const QString ReceiptRequested = QStringLiteral("ReceiptRequested");
 inline const QString MessageLog = QStringLiteral("MessageLog");
+inline const QString OpenCalls = QStringLiteral("OpenCalls");
 } // namespace TabKey
 
 // The keys of the status bar's three panels.
@@ -161,6 +164,16 @@ public:
     void ShowLoggedMessage();
     void IgnoreReceipt();
 
+    // The follow-ups loop (frmmainfollowups.cpp). A follow-up box ticked on a message from a
+    // sender's log is due to be told to the sender; TellFollowUps tells those due, at each
+    // save and opening, until each has gone once. TakeFollowUps takes the follow-ups of this
+    // user's own messages into the log, when return receipts are checked.
+    void FollowUpTicked(int box);
+    void TellFollowUps();
+    void TakeFollowUps();
+    // Minutes after which a call still open is overdue; 0 while escalation is off.
+    int OverdueMinutes() const;
+
     // The alerts and the polling of this window, made when first needed. Their switches are
     // applied at start, once the mail session is open, and after the preferences.
     Notifications &Alerts();
@@ -250,6 +263,12 @@ private:
     PhoneMessage SlipMessage(const QString &logId, const QString &receiptStatus) const;
 
     QString tabKey(int index) const;
+    // A log tab, whose rows the data control shows.
+    static bool IsLogTab(const QString &key);
+    // The follow-ups loop's parts (frmmainfollowups.cpp).
+    bool SlipFromSendersLog() const;
+    QString FollowUpKeyOf(int box) const;
+    QVariant LogRowLook(int row, int role, const QVariant &plain);
     void ShowCountsInTray(int total, int unread);
     // Why alerts do not come as mail arrives, while a watch that should is down; else empty.
     QString AlertsDownReason() const;
@@ -273,7 +292,18 @@ private:
     // The user typed into the slip since it was last emptied or filled.
     bool m_slipTyped = false;
     bool m_settingSlipText = false;
+    // Whom the forward under way goes to, as typed.
+    QString m_forwardingTo;
+    // The state each log row shows, read when first drawn, until the rows are read again.
+    struct RowState {
+        QString text;
+        bool overdue = false;
+    };
+    QHash<int, RowState> m_rowStates;
 };
+
+// The colour of an overdue call in the log tabs, beside its icon and the word "Overdue".
+inline const QColor OverdueColour{0xb0, 0x00, 0x00};
 
 // A stored placement as the window reads it: left, top, width and height in twips, a size of 0
 // standing for the screen's; nothing when the text cannot place the window.

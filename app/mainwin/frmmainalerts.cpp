@@ -14,6 +14,7 @@ Notifications &frmMain::Alerts()
             [this] {
                 FetchPhoneMessages(false, std::nullopt);
                 CheckReturnReceipts();
+                TakeFollowUps();
             },
             [this] { RefreshMsgCount(); });
     }

@@ -335,7 +335,9 @@ void frmMain::ActionBoxClick(int index)
         QCoreApplication::processEvents();
         const bool ticked = chMsg[index]->isChecked();
         const bool shown = !MessageID.isEmpty();
+        FollowUpTicked(index);
         pSave();
+        TellFollowUps();
         // The message went from the mailbox meanwhile: the box shows what is stored, which
         // this click did not change.
         if (shown && MessageID.isEmpty() && chMsg[index]->isChecked() == ticked) {

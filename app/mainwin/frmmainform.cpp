@@ -82,6 +82,7 @@ const TabRow tabRows[] = {
     {"&Pending Messages", TabKey::Pending, "List of Pending Phone Messages"},
     {"Rece&ipt Requested", TabKey::ReceiptRequested, "Messages Awaiting Return Receipt"},
     {"&Message Log", TabKey::MessageLog, "Log of Messages Sent and Received"},
+    {"Call&backs Due", TabKey::OpenCalls, "Calls Sent and Not Yet Returned, Oldest First"},
 };
 
 QStringList Resources(std::initializer_list<const char *> names)
@@ -372,6 +373,9 @@ void frmMain::buildLists(QWidget *client)
     dataLog = new DataControl(this);
     dataLog->setObjectName(QStringLiteral("dataLog"));
     dblstMessages->setModel(dataLog);
+    // Each sent call's state follows its row's text, read as the row is first drawn.
+    dataLog->SetRowLook([this](int row, int role, const QVariant &plain) { return LogRowLook(row, role, plain); });
+    connect(dataLog, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_rowStates.clear(); });
     SetGeometryTwips(dblstMessages, ListLeft, ListTop, ListWidth, ListHeight);
     // A row reached with the arrow keys shows as a click on it does.
     connect(logList, &DataList::RowPicked, this, &frmMain::ShowLoggedMessage);

@@ -47,6 +47,8 @@ void frmMain::ForwardMessage()
     SetSlipText(NoteBox, ForwardLine(QStringLiteral("FORWARDED TO "), answer) + note);
     // Ticking the box saves the copy; a box ticked already saves nothing.
     QCheckBox *forwarded = chMsg[Action::Forwarded];
+    m_forwardingTo = answer;
     if (forwarded->isEnabled())
         forwarded->setChecked(true);
+    m_forwardingTo.clear();
 }

@@ -145,6 +145,13 @@ Recordset &DataControl::GetRecordset()
     return m_recordset;
 }
 
+Database &DataControl::GetDatabase()
+{
+    if (!m_database.isOpen())
+        throw JetError(JetErrorNumber::ObjectInvalid);
+    return m_database;
+}
+
 Bookmark DataControl::BookmarkAt(int row) const
 {
     if (row < 0 || row >= int(m_keys.size()))
@@ -161,9 +168,8 @@ QVariant DataControl::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    if (role == Qt::DisplayRole)
-        return m_rows[index.row()];
-    return {};
+    const QVariant plain = role == Qt::DisplayRole ? QVariant(m_rows[index.row()]) : QVariant();
+    return m_rowLook ? m_rowLook(index.row(), role, plain) : plain;
 }
 
 bool DataControl::canFetchMore(const QModelIndex &parent) const

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,9 +40,18 @@ public:
     // A table-type recordset on the query's table; SetBookmark(BookmarkAt(row)) makes the
     // record of a row the current one.
     Recordset &GetRecordset();
+    // The file the control has open, for the tables beside the query's; throws JetError
+    // while none is.
+    Database &GetDatabase();
     Bookmark BookmarkAt(int row) const;
     // The number of records the query found (rowCount grows to it as rows are fetched).
     int RecordCount() const { return int(m_keys.size()); }
+
+    // What a row shows beside its list text, asked for each role: the row, the role, and
+    // what the row gives without it (its text for the display role). Until the next Refresh
+    // a row stays the record it was.
+    using RowLook = std::function<QVariant(int row, int role, const QVariant &plain)>;
+    void SetRowLook(RowLook look) { m_rowLook = std::move(look); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -62,4 +72,5 @@ private:
     int m_listColumn = -1;
     std::vector<qint64> m_keys;
     QStringList m_rows;    // the texts of the rows fetched so far
+    RowLook m_rowLook;
 };
