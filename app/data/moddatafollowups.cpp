@@ -28,8 +28,9 @@ TableDef FollowUpsTable(const Database &db)
     Field forwardedTo = table.CreateField(QStringLiteral("ForwardedTo"), JetType::Text, 255);
     forwardedTo.AllowZeroLength = true;
     table.Fields.Append(forwardedTo);
+    // Index names are the file's, not the table's: Recipients has a LogID index already.
     for (const QString &key : {QStringLiteral("LogID"), QStringLiteral("Action")}) {
-        Index index = table.CreateIndex(key);
+        Index index = table.CreateIndex(FollowUpsName + key);
         index.Fields.Append(index.CreateField(key));
         table.Indexes.Append(index);
     }
@@ -47,33 +48,24 @@ qint32 LastMessageID(Database &db)
     return last;
 }
 
-// Makes the table, and its start row, in one write.
+// Makes the table and its start row.
 void AddFollowUpsTable(Database &db)
 {
-    db.BeginTrans();
-    try {
-        db.TableDefs().Append(FollowUpsTable(db));
-        Recordset table = db.OpenRecordset(FollowUpsName);
-        table.AddNew();
-        table.SetValue(QStringLiteral("LogID"), LastMessageID(db));
-        table.SetValue(QStringLiteral("Action"), StartAction);
-        table.SetValue(QStringLiteral("At"), QDateTime::currentDateTime());
-        table.Update();
-        table.Close();
-        db.CommitTrans();
-    } catch (const JetError &) {
-        try {
-            db.Rollback();
-        } catch (const JetError &) {
-        }
-        throw;
-    }
+    const qint32 last = LastMessageID(db);
+    db.TableDefs().Append(FollowUpsTable(db));
+    Recordset table = db.OpenRecordset(FollowUpsName);
+    table.AddNew();
+    table.SetValue(QStringLiteral("LogID"), last);
+    table.SetValue(QStringLiteral("Action"), StartAction);
+    table.SetValue(QStringLiteral("At"), QDateTime::currentDateTime());
+    table.Update();
+    table.Close();
 }
 
 Recordset OpenFollowUpsTable(Database &db)
 {
     Recordset table = db.OpenRecordset(FollowUpsName);
-    table.SetIndex(QStringLiteral("LogID"));
+    table.SetIndex(FollowUpsName + QStringLiteral("LogID"));
     return table;
 }
 
@@ -110,7 +102,7 @@ std::optional<qint32> FirstTracked(Database &db)
             return std::nullopt;
         throw;
     }
-    table.SetIndex(QStringLiteral("Action"));
+    table.SetIndex(FollowUpsName + QStringLiteral("Action"));
     table.Seek(QStringLiteral("="), StartAction);
     const std::optional<qint32> first = table.NoMatch() ? std::nullopt : std::optional<qint32>(table.Value(QStringLiteral("LogID")).toInt() + 1);
     table.Close();
