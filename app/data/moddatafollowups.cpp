@@ -169,6 +169,11 @@ QString OpenCallsQuery()
 
 } // namespace
 
+void EnsureFollowUpsTable(Database &logDb)
+{
+    FollowUpsOf(logDb).Close();
+}
+
 bool TakeFollowUp(const FollowUp &followUp, const ReceiptSenderCheck &senderWasRecipient)
 {
     // A receipt naming no record, or one no record can have, has nothing to mark and may go.
@@ -221,13 +226,15 @@ std::optional<CallStatus> RowCallStatus(DataControl &dataLog, int row, const QDa
     return status;
 }
 
-QString CallStatusText(const CallStatus &status, const QDateTime &now)
+QString CallStatusText(const CallStatus &status, const QDateTime &now, bool openCalls)
 {
     QString text;
     switch (status.state) {
     case CallState::Received:
         return {};
     case CallState::Open:
+        if (!openCalls)
+            return {};
         text = QStringLiteral("Open");
         break;
     case CallState::Acknowledged:
@@ -245,7 +252,9 @@ QString CallStatusText(const CallStatus &status, const QDateTime &now)
     case CallState::CalledBack:
         return QStringLiteral("Called back ") + DateTimeText(status.at);
     }
-    if (status.tracked && status.sent.isValid())
+    if (!openCalls)
+        return text;
+    if (status.sent.isValid())
         text += QStringLiteral(", open ") + OpenFor(status.sent.secsTo(now));
     return status.overdue ? QStringLiteral("Overdue: ") + text : text;
 }
@@ -256,7 +265,7 @@ void ShowOpenCalls(DataControl &dataLog)
     // that logs has made it, and until then no call is open.
     if (Database *db = OpenLogFile()) {
         try {
-            FollowUpsOf(*db).Close();
+            EnsureFollowUpsTable(*db);
         } catch (const JetError &) {
             // The view's query tells of a file that cannot be read.
         }

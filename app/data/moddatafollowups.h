@@ -8,11 +8,16 @@
 #include "data/moddatalog.h"
 #include "phonemsg/followup.h"
 
+class Database;
 class DataControl;
 
 // What became of the calls this user logged as sent: the follow-up receipts their recipients'
 // copies send back, kept in the log file's FollowUps table beside Messages (a copy that does
 // not know the table reads and writes the file as before), and the state each record is in.
+
+// Makes the FollowUps table in a log file that has none yet: the records already there count
+// among no open calls. Throws JetError.
+void EnsureFollowUpsTable(Database &logDb);
 
 // Stores a follow-up receipt for the record it names, when the record is a message this user
 // sent and the receipt's sender was among its recipients. True when the receipt has been dealt
@@ -41,9 +46,10 @@ struct CallStatus {
 // The state of the record a row of the log view shows; no value when the row has no record.
 // overdueMinutes: open calls older than that are overdue; 0 for never. Throws JetError.
 std::optional<CallStatus> RowCallStatus(DataControl &dataLog, int row, const QDateTime &now, int overdueMinutes);
-// The state in words, as the views show it ("Called back 12/31/2026 2:05 PM"); for an open
-// call how long it has been open, and "Overdue" first when it is.
-QString CallStatusText(const CallStatus &status, const QDateTime &now);
+// The state in words, as the log views show it ("Called back 12/31/2026 2:05 PM"); nothing for
+// a call with no news. The open calls add how long each has been open, and "Overdue" first
+// when it is.
+QString CallStatusText(const CallStatus &status, const QDateTime &now, bool openCalls);
 
 // The open calls: sent since the log kept follow-ups, not called back yet, oldest first.
 void ShowOpenCalls(DataControl &dataLog);

@@ -9,6 +9,7 @@
 #include "data/jet/dbengine.h"
 #include "data/jet/jeterror.h"
 #include "data/moddata.h"
+#include "data/moddatafollowups.h"
 #include "platform/messagebox.h"
 #include "platform/systemformats.h"
 #include "settings/settings.h"
@@ -218,6 +219,7 @@ bool OpenLogDatabase()
         log.LogTable = log.LogDb.OpenRecordset(QStringLiteral("Messages"));
         log.LogTable.SetIndex(QStringLiteral("PrimaryKey"));
         log.LogRecipients = RecipientsOf(log.LogDb);
+        EnsureFollowUpsTable(log.LogDb);
         log.LogTableOpen = true;
         return true;
     } catch (const AppError &error) {
@@ -551,13 +553,13 @@ Database *OpenLogFile()
     return &log.LogDb;
 }
 
-bool SentToSenderOf(qint32 id, const ReceiptSenderCheck &senderWasRecipient)
+bool SentToSenderOf(qint32 id, const ReceiptSenderCheck &senderWasRecipient, bool forwards)
 {
     LogState &log = Log();
     Recordset &table = log.LogTable;
     table.Seek(QStringLiteral("="), id);
     if (table.NoMatch())
         return false;
-    return table.Value(QStringLiteral("Sender")).toString().isEmpty()
+    return (forwards || table.Value(QStringLiteral("Sender")).toString().isEmpty())
         && senderWasRecipient(LoggedRecipients(log.LogRecipients, id, table.Value(QStringLiteral("To")).toString()));
 }

@@ -93,5 +93,6 @@ public:
 // off or the log cannot be opened.
 Database *OpenLogFile();
 // Whether the record is one this user sent and senderWasRecipient holds for the names it went
-// to; false for a record the log does not hold. Needs OpenLogFile. Throws JetError.
-bool SentToSenderOf(qint32 id, const ReceiptSenderCheck &senderWasRecipient);
+// to; false for a record the log does not hold. A forward's record names whom the message came
+// from as its sender: forwards counts it as sent too. Needs OpenLogFile. Throws JetError.
+bool SentToSenderOf(qint32 id, const ReceiptSenderCheck &senderWasRecipient, bool forwards = false);

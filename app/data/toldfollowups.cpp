@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include "data/moddata.h"
 #include "platform/plainfile.h"
 #include "settings/settings.h"
@@ -36,6 +38,23 @@ QString Cleaned(QString part)
     return part;
 }
 
+// Puts the line in place of those that match; no line for an empty one.
+bool ReplaceLines(const std::function<bool(const QString &)> &matches, const QString &line)
+{
+    if (DefaultDataFolder().isEmpty())
+        return false;
+    bool readable = true;
+    QStringList lines = ReadKeys(readable);
+    if (!readable)
+        return false;
+    lines.removeIf(matches);
+    if (!line.isEmpty())
+        lines << line;
+    if (lines.size() > KeptKeys)
+        lines = lines.mid(lines.size() - KeptKeys);
+    return WritePlainFile(LedgerPath(), (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), FileAccess::UserOnly);
+}
+
 } // namespace
 
 QString FollowUpKey(const QString &sender, const QString &logId, const QString &sent, const QString &action)
@@ -55,33 +74,55 @@ QString StateWord(FollowUpTelling state)
 FollowUpTelling FollowUpState(const QString &key)
 {
     bool readable = true;
-    const QStringList lines = ReadKeys(readable);
-    // The last line for the key says where it stands.
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString &line = lines[i];
-        if (line.endsWith(key) && line.size() > key.size() && line[line.size() - key.size() - 1] == QLatin1Char(' ')) {
-            const QString word = line.left(line.size() - key.size() - 1);
-            if (word == StateWord(FollowUpTelling::Told))
-                return FollowUpTelling::Told;
-            if (word == StateWord(FollowUpTelling::Due))
-                return FollowUpTelling::Due;
-        }
+    for (const QString &line : ReadKeys(readable)) {
+        if (line == StateWord(FollowUpTelling::Told) + QLatin1Char(' ') + key)
+            return FollowUpTelling::Told;
+        if (line == StateWord(FollowUpTelling::Due) + QLatin1Char(' ') + key)
+            return FollowUpTelling::Due;
     }
     return FollowUpTelling::None;
 }
 
 bool SetFollowUpState(const QString &key, FollowUpTelling state)
 {
-    if (DefaultDataFolder().isEmpty())
-        return false;
+    // A key holds no blank: the state word and one blank come before it.
+    const auto sameKey = [&key](const QString &line) { return line.section(QLatin1Char(' '), 1) == key; };
+    return ReplaceLines(sameKey, state == FollowUpTelling::None ? QString() : StateWord(state) + QLatin1Char(' ') + key);
+}
+
+namespace {
+
+const QString RelayWord = QStringLiteral("forward");
+
+QString RelayKey(const QString &logFile, const QString &forwardLogId)
+{
+    return RelayWord + QLatin1Char(' ') + Cleaned(logFile) + QLatin1Char('|') + Cleaned(forwardLogId) + QLatin1Char('|');
+}
+
+} // namespace
+
+bool SetForwardedFrom(const QString &logFile, const QString &forwardLogId, const ForwardedFrom &from)
+{
+    // The name last: it may hold any character but a line break.
+    QString sender = from.sender;
+    sender.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QString key = RelayKey(logFile, forwardLogId);
+    return ReplaceLines([&key](const QString &line) { return line.startsWith(key); },
+                        key + Cleaned(from.logId) + QLatin1Char('|') + sender);
+}
+
+std::optional<ForwardedFrom> ForwardOrigin(const QString &logFile, const QString &forwardLogId)
+{
     bool readable = true;
-    QStringList lines = ReadKeys(readable);
-    if (!readable)
-        return false;
-    lines.removeIf([&key](const QString &line) { return line.endsWith(QLatin1Char(' ') + key); });
-    if (state != FollowUpTelling::None)
-        lines << StateWord(state) + QLatin1Char(' ') + key;
-    if (lines.size() > KeptKeys)
-        lines = lines.mid(lines.size() - KeptKeys);
-    return WritePlainFile(LedgerPath(), (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), FileAccess::UserOnly);
+    const QString key = RelayKey(logFile, forwardLogId);
+    for (const QString &line : ReadKeys(readable)) {
+        if (!line.startsWith(key))
+            continue;
+        const QString rest = line.mid(key.size());
+        const qsizetype bar = rest.indexOf(QLatin1Char('|'));
+        if (bar <= 0)
+            return std::nullopt;
+        return ForwardedFrom{rest.left(bar), rest.mid(bar + 1)};
+    }
+    return std::nullopt;
 }

@@ -268,7 +268,9 @@ private:
     // The follow-ups loop's parts (frmmainfollowups.cpp).
     bool SlipFromSendersLog() const;
     QString FollowUpKeyOf(int box) const;
-    QVariant LogRowLook(int row, int role, const QVariant &plain);
+    QVariant LogRowLook(int row, int role, const QString &text);
+    // The forward just sent passes its recipients' follow-ups on to the first sender.
+    void RelayForwardFollowUps();
     void ShowCountsInTray(int total, int unread);
     // Why alerts do not come as mail arrives, while a watch that should is down; else empty.
     QString AlertsDownReason() const;
@@ -294,6 +296,8 @@ private:
     bool m_settingSlipText = false;
     // Whom the forward under way goes to, as typed.
     QString m_forwardingTo;
+    // The log ID the last slip sent went out with; 0 when it was not logged.
+    qint64 m_sentLogId = 0;
     // The state each log row shows, read when first drawn, until the rows are read again.
     struct RowState {
         QString text;

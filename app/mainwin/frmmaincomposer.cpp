@@ -21,6 +21,7 @@
 #include "phonemsg/notetext.h"
 #include "platform/apperror.h"
 #include "platform/captionfit.h"
+#include "platform/clock.h"
 #include "platform/messagebox.h"
 #include "platform/systemformats.h"
 #include "settings/settings.h"
@@ -161,7 +162,7 @@ void frmMain::ComposeMessage()
         if (digit >= QLatin1Char('0') && digit <= QLatin1Char('5'))
             chMsg[digit.unicode() - '0']->setChecked(true);
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = ClockNow();
     SetSlipText(1, ShortDateText(now.date()));
     SetSlipText(2, SettingOn(&Settings::UseInternational) ? LongTimeText(now.time()) : AmPmTime(now.time()));
 
@@ -223,7 +224,7 @@ bool frmMain::SendTheSlip()
         }
 
         step = CheckingDateStamp;
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = ClockNow();
         if (TrimBlanks(SlipText(1)).isEmpty())
             SetSlipText(1, ShortDateText(now.date()));
         if (TrimBlanks(SlipText(2)).isEmpty())
@@ -239,6 +240,7 @@ bool frmMain::SendTheSlip()
             SaveCaller(CallerSlip());
         if (!SendPhoneMessage(message.to, subject, noteText))
             return false;
+        m_sentLogId = logId;
         if (!Forwarding)
             ClearMessage();
         return true;

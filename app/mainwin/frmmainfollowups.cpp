@@ -10,12 +10,14 @@
 
 #include "data/jet/datacontrol.h"
 #include "data/jet/jeterror.h"
+#include "data/moddatalog.h"
 #include "data/moddatafollowups.h"
 #include "data/toldfollowups.h"
 #include "mail/messages.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "platform/clock.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -32,7 +34,35 @@ QString ForwardedToInNote(const QString &note)
     return end < 0 ? QString() : note.mid(ForwardedToLabel.size(), end - ForwardedToLabel.size());
 }
 
+// A follow-up of a forward this user sent goes on to the first sender, under the first log
+// ID, when it comes from one of the forward's recipients; true when it has been dealt with.
+bool PassOnFollowUp(const FollowUp &followUp, const ForwardedFrom &origin, const ReceiptSenderCheck &senderWasRecipient)
+{
+    const auto id = LogRecordNumber(followUp.logId);
+    if (!OpenLogFile())
+        return false;
+    if (!id || !SentToSenderOf(*id, senderWasRecipient, true))
+        return true;
+    FollowUp passed = followUp;
+    passed.logId = origin.logId;
+    // One that cannot go now waits in the inbox for the next check.
+    return SendFollowUpReceipt(passed, origin.sender);
+}
+
+bool TakeOrPassOn(const FollowUp &followUp, const ReceiptSenderCheck &senderWasRecipient)
+{
+    if (const auto origin = ForwardOrigin(Settings::shared().MessageLog(), followUp.logId))
+        return PassOnFollowUp(followUp, *origin, senderWasRecipient);
+    return TakeFollowUp(followUp, senderWasRecipient);
+}
+
 } // namespace
+
+void frmMain::RelayForwardFollowUps()
+{
+    if (m_sentLogId > 0 && SlipFromSendersLog())
+        SetForwardedFrom(Settings::shared().MessageLog(), QString::number(m_sentLogId), ForwardedFrom{Tag(tbMsg[1]), laBy->text()});
+}
 
 QString frmMain::FollowUpKeyOf(int box) const
 {
@@ -91,7 +121,7 @@ void frmMain::TellFollowUps()
 
 void frmMain::TakeFollowUps()
 {
-    CheckFollowUpReceipts(&TakeFollowUp);
+    CheckFollowUpReceipts(&TakeOrPassOn);
     // The log tab shown has its states drawn anew.
     const QString key = SelectedTabKey();
     if (key != TabKey::Pending && dblstMessages->isVisible()) {
@@ -100,19 +130,21 @@ void frmMain::TakeFollowUps()
     }
 }
 
-QVariant frmMain::LogRowLook(int row, int role, const QVariant &plain)
+QVariant frmMain::LogRowLook(int row, int role, const QString &text)
 {
     if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::DecorationRole
-        && role != Qt::AccessibleTextRole && role != Qt::AccessibleDescriptionRole && role != Qt::ToolTipRole)
-        return plain;
+        && role != Qt::AccessibleTextRole && role != Qt::AccessibleDescriptionRole)
+        return {};
     auto found = m_rowStates.find(row);
     if (found == m_rowStates.end()) {
         RowState state;
         try {
+            // Overdue calls stand out among the open calls, where the sender looks for them.
             const QDateTime now = ClockNow();
+            const bool openCalls = SelectedTabKey() == TabKey::OpenCalls;
             if (const auto status = RowCallStatus(*dataLog, row, now, OverdueMinutes())) {
-                state.text = CallStatusText(*status, now);
-                state.overdue = status->overdue;
+                state.text = CallStatusText(*status, now, openCalls);
+                state.overdue = openCalls && status->overdue;
             }
         } catch (const JetError &) {
             // A record the view cannot read shows no state; no exception may cross the view.
@@ -123,15 +155,15 @@ QVariant frmMain::LogRowLook(int row, int role, const QVariant &plain)
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return state.text.isEmpty() ? plain : QVariant(plain.toString() + StateGap + state.text);
+        return state.text.isEmpty() ? text : text + StateGap + state.text;
     case Qt::ForegroundRole:
-        return state.overdue ? QVariant(OverdueColour) : plain;
+        return state.overdue ? QVariant(OverdueColour) : QVariant();
     case Qt::DecorationRole:
-        return state.overdue ? QVariant(style()->standardIcon(QStyle::SP_MessageBoxWarning)) : plain;
+        return state.overdue ? QVariant(style()->standardIcon(QStyle::SP_MessageBoxWarning)) : QVariant();
     case Qt::AccessibleDescriptionRole:
-        return state.overdue ? QVariant(QStringLiteral("Overdue: this call has not been returned in time")) : plain;
+        return state.overdue ? QVariant(QStringLiteral("Overdue: this call has not been returned in time")) : QVariant();
     default:
-        return plain;
+        return {};
     }
 }
 

@@ -374,7 +374,7 @@ void frmMain::buildLists(QWidget *client)
     dataLog->setObjectName(QStringLiteral("dataLog"));
     dblstMessages->setModel(dataLog);
     // Each sent call's state follows its row's text, read as the row is first drawn.
-    dataLog->SetRowLook([this](int row, int role, const QVariant &plain) { return LogRowLook(row, role, plain); });
+    dataLog->SetRowLook([this](int row, int role, const QString &text) { return LogRowLook(row, role, text); });
     connect(dataLog, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_rowStates.clear(); });
     SetGeometryTwips(dblstMessages, ListLeft, ListTop, ListWidth, ListHeight);
     // A row reached with the arrow keys shows as a click on it does.

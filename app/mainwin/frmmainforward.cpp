@@ -43,6 +43,7 @@ void frmMain::ForwardMessage()
         return;
     }
 
+    RelayForwardFollowUps();
     SetSlipText(ToBox, to);
     SetSlipText(NoteBox, ForwardLine(QStringLiteral("FORWARDED TO "), answer) + note);
     // Ticking the box saves the copy; a box ticked already saves nothing.

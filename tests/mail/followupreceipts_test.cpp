@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include "data/jet/datacontrol.h"
 #include "data/moddata.h"
 #include "data/moddatafollowups.h"
 #include "data/moddatalog.h"
@@ -129,8 +130,6 @@ TEST_F(FollowUpReceipts, OnlyAGenuineOneChangesTheLog)
     sendFrom(*ann, QStringLiteral("1"), FollowUpBody(followUp(QStringLiteral("1"), FollowUpAction::LeftMessage)));
     CheckFollowUpReceipts(&TakeFollowUp);
     EXPECT_EQ(kept(), QStringList{QStringLiteral("1|LeftMessage|Ann Lee")});
-    EXPECT_EQ(sql(QStringLiteral("SELECT LogID FROM FollowUps WHERE Action COLLATE BINARY = 'Start'")), QStringList{QStringLiteral("2")})
-        << "the records before the table came count among no open calls";
     EXPECT_TRUE(waiting().isEmpty());
 
     // With logging off it waits in the inbox for a later check.
@@ -143,6 +142,25 @@ TEST_F(FollowUpReceipts, OnlyAGenuineOneChangesTheLog)
     EXPECT_EQ(kept(), (QStringList{QStringLiteral("1|LeftMessage|Ann Lee"), QStringLiteral("1|ReturnedCall|Ann Lee")}));
     for (const AskedBox &box : scope.boxes().asked)
         ADD_FAILURE() << box.text.toStdString();
+}
+
+TEST_F(FollowUpReceipts, ALogMadeByACopyWithoutThemGetsTheTableAndKeepsItsOldCallsClosed)
+{
+    CloseLogDatabase();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path, QStringLiteral("DROP TABLE FollowUps")}), 0);
+    ASSERT_TRUE(OpenLogDatabase());
+    EXPECT_EQ(sql(QStringLiteral("SELECT LogID FROM FollowUps WHERE Action COLLATE BINARY = 'Start'")), QStringList{QStringLiteral("2")})
+        << "the records before the table count among no open calls";
+    EXPECT_EQ(log(QStringLiteral("Ann Lee"), QString()), 3);
+    DataControl view;
+    view.SetDatabaseName(path);
+    ShowOpenCalls(view);
+    ASSERT_EQ(view.RecordCount(), 1);
+    const auto status = RowCallStatus(view, 0, QDateTime::currentDateTime(), 0);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->tracked);
+    EXPECT_EQ(status->state, CallState::Open);
+    EXPECT_TRUE(scope.boxes().asked.empty());
 }
 
 TEST_F(FollowUpReceipts, ACopyWithoutThemAndAPlainMailProgramSeeNothingBroken)

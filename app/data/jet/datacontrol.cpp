@@ -168,8 +168,9 @@ QVariant DataControl::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const QVariant plain = role == Qt::DisplayRole ? QVariant(m_rows[index.row()]) : QVariant();
-    return m_rowLook ? m_rowLook(index.row(), role, plain) : plain;
+    if (m_rowLook)
+        return m_rowLook(index.row(), role, m_rows[index.row()]);
+    return role == Qt::DisplayRole ? QVariant(m_rows[index.row()]) : QVariant();
 }
 
 bool DataControl::canFetchMore(const QModelIndex &parent) const

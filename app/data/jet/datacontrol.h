@@ -47,10 +47,10 @@ public:
     // The number of records the query found (rowCount grows to it as rows are fetched).
     int RecordCount() const { return int(m_keys.size()); }
 
-    // What a row shows beside its list text, asked for each role: the row, the role, and
-    // what the row gives without it (its text for the display role). Until the next Refresh
-    // a row stays the record it was.
-    using RowLook = std::function<QVariant(int row, int role, const QVariant &plain)>;
+    // What a row gives for each role, in place of its list text for the display role and
+    // nothing for the others: given the row, the role and the list text. Until the next
+    // Refresh a row stays the record it was.
+    using RowLook = std::function<QVariant(int row, int role, const QString &text)>;
     void SetRowLook(RowLook look) { m_rowLook = std::move(look); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
