@@ -158,14 +158,6 @@ QString OpenFor(qint64 seconds)
     return QStringLiteral("%1 days").arg(minutes / (24 * 60));
 }
 
-QString OpenCallsQuery()
-{
-    return QStringLiteral("SELECT Messages.*, ") + LogListColumns
-        + QStringLiteral(" FROM Messages WHERE ((Messages.Sender) Is Null Or (Messages.Sender)='')"
-                         " AND (Messages.ID) > (SELECT Max(FollowUps.LogID) FROM FollowUps WHERE FollowUps.Action='Start')"
-                         " AND (Messages.ID) Not In (SELECT FollowUps.LogID FROM FollowUps WHERE FollowUps.Action='ReturnedCall')"
-                         " ORDER BY Messages.DateSent, Messages.ID");
-}
 
 } // namespace
 
@@ -257,6 +249,15 @@ QString CallStatusText(const CallStatus &status, const QDateTime &now, bool open
     if (status.sent.isValid())
         text += QStringLiteral(", open ") + OpenFor(status.sent.secsTo(now));
     return status.overdue ? QStringLiteral("Overdue: ") + text : text;
+}
+
+QString OpenCallsQuery()
+{
+    return QStringLiteral("SELECT Messages.*, ") + LogListColumns
+        + QStringLiteral(" FROM Messages WHERE ((Messages.Sender) Is Null Or (Messages.Sender)='')"
+                         " AND (Messages.ID) > (SELECT Max(FollowUps.LogID) FROM FollowUps WHERE FollowUps.Action='Start')"
+                         " AND (Messages.ID) Not In (SELECT FollowUps.LogID FROM FollowUps WHERE FollowUps.Action='ReturnedCall')"
+                         " ORDER BY Messages.DateSent, Messages.ID");
 }
 
 void ShowOpenCalls(DataControl &dataLog)

@@ -52,4 +52,5 @@ std::optional<CallStatus> RowCallStatus(DataControl &dataLog, int row, const QDa
 QString CallStatusText(const CallStatus &status, const QDateTime &now, bool openCalls);
 
 // The open calls: sent since the log kept follow-ups, not called back yet, oldest first.
+QString OpenCallsQuery();
 void ShowOpenCalls(DataControl &dataLog);

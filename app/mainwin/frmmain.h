@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -173,6 +175,12 @@ public:
     void TakeFollowUps();
     // Minutes after which a call still open is overdue; 0 while escalation is off.
     int OverdueMinutes() const;
+    // With escalation on, alerts once for each sent call that has become overdue, and again
+    // for unread messages every so many minutes. Runs after each check for receipts.
+    void EscalateCalls();
+    // The recipient's side of it: unread messages alert again once they have waited so long
+    // since they were first seen unread, or since the last alert.
+    void AlertUnreadAgain(const QDateTime &now, int minutes);
 
     // The alerts and the polling of this window, made when first needed. Their switches are
     // applied at start, once the mail session is open, and after the preferences.
@@ -304,6 +312,9 @@ private:
         bool overdue = false;
     };
     QHash<int, RowState> m_rowStates;
+    // The overdue calls alerted in this run, by record; since when messages are unread.
+    QSet<qint64> m_overdueAlerted;
+    QDateTime m_unreadSince;
 };
 
 // The colour of an overdue call in the log tabs, beside its icon and the word "Overdue".

@@ -38,3 +38,17 @@ void frmMain::ShowCountsInTray(int total, int unread)
     if (m_notifications)
         m_notifications->ShowCounts(total, unread);
 }
+
+void frmMain::AlertUnreadAgain(const QDateTime &now, int minutes)
+{
+    int total = 0, unread = 0;
+    CountInboxMessages(total, unread);
+    if (unread == 0) {
+        m_unreadSince = QDateTime();
+    } else if (!m_unreadSince.isValid()) {
+        m_unreadSince = now;
+    } else if (m_unreadSince.secsTo(now) >= qint64(minutes) * 60) {
+        m_unreadSince = now;
+        Alerts().NotifyNewMessages();
+    }
+}

@@ -10,6 +10,7 @@
 
 #include "data/jet/datacontrol.h"
 #include "data/jet/jeterror.h"
+#include "data/jet/recordset.h"
 #include "data/moddatalog.h"
 #include "data/moddatafollowups.h"
 #include "data/toldfollowups.h"
@@ -17,6 +18,7 @@
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "platform/clock.h"
+#include "platform/messagebox.h"
 #include "settings/settings.h"
 
 namespace {
@@ -122,6 +124,7 @@ void frmMain::TellFollowUps()
 void frmMain::TakeFollowUps()
 {
     CheckFollowUpReceipts(&TakeOrPassOn);
+    EscalateCalls();
     // The log tab shown has its states drawn anew.
     const QString key = SelectedTabKey();
     if (key != TabKey::Pending && dblstMessages->isVisible()) {
@@ -169,5 +172,49 @@ QVariant frmMain::LogRowLook(int row, int role, const QString &text)
 
 int frmMain::OverdueMinutes() const
 {
-    return 0;
+    try {
+        const Settings &settings = Settings::shared();
+        return settings.Escalate() ? std::max(0, settings.EscalateMinutes()) : 0;
+    } catch (const SettingsError &) {
+        return 0;
+    }
+}
+
+void frmMain::EscalateCalls()
+{
+    const int minutes = OverdueMinutes();
+    if (minutes <= 0)
+        return;
+    const QDateTime now = ClockNow();
+    AlertUnreadAgain(now, minutes);
+    // The sender's side: each call that has become overdue alerts once.
+    if (!LogTableOpen() && !OpenLogFile())
+        return;
+    QStringList overdue;
+    try {
+        DataControl calls;
+        calls.SetDatabaseName(Settings::shared().MessageLog());
+        calls.SetRecordSource(OpenCallsQuery());
+        calls.Refresh();
+        for (int row = 0; row < calls.RecordCount(); ++row) {
+            const auto status = RowCallStatus(calls, row, now, minutes);
+            if (!status || !status->overdue)
+                continue;
+            const qint64 id = calls.BookmarkAt(row).row;
+            if (m_overdueAlerted.contains(id))
+                continue;
+            m_overdueAlerted.insert(id);
+            const Recordset &record = calls.GetRecordset();
+            overdue << record.Value(QStringLiteral("Caller")).toString() + QStringLiteral(" for ")
+                    + record.Value(QStringLiteral("To")).toString();
+        }
+    } catch (const AppError &) {
+        // The log tab tells of a file it cannot read when the user looks.
+        return;
+    }
+    if (overdue.isEmpty())
+        return;
+    MsgBox(QStringLiteral("These calls you sent have not been returned in %1 minutes:\r\n\r\n").arg(minutes)
+               + overdue.join(QStringLiteral("\r\n")),
+           MsgBoxStyle::Exclamation, QStringLiteral("Calls Not Returned"));
 }

@@ -3,6 +3,7 @@
 // Bob's log tabs follow each step. The program's one mail session changes hands between them,
 // as their three copies would each hold their own.
 #include <QAccessible>
+#include <QIcon>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -23,6 +24,8 @@
 #include "platform/systemformats.h"
 #include "scriptedmessagebox.h"
 #include "settings/settings.h"
+#include "startup/frmnotify.h"
+#include "startup/notifications.h"
 #include "windowuser.h"
 
 namespace {
@@ -197,6 +200,60 @@ TEST_F(FollowUpLoop, TheSenderSeesEachStepAndAForwardClosedByItsNewOwner)
     EXPECT_TRUE(openCalls().isEmpty());
     for (const AskedBox &box : scope.boxes().asked)
         EXPECT_EQ(box.title, QStringLiteral("Forward Message")) << "only the forward's question: " << box.text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FollowUpLoop, WithEscalationOnAnUnansweredCallBecomesOverdueAndAlertsOnce)
+{
+    // Off by default: a call is open however long it waits.
+    bobSends(QStringLiteral("Dana Ruiz"));
+    now = now.addSecs(3 * 3600);
+    EXPECT_EQ(openCalls(), QStringList{QStringLiteral("Dana Ruiz|Open, open 3 h 0 min")});
+    EXPECT_TRUE(scope.boxes().asked.empty());
+
+    Settings::shared().SetEscalate(true);
+    Settings::shared().SetEscalateMinutes(30);
+    bobSends(QStringLiteral("Sam Oduya"));
+    now = now.addSecs(29 * 60);
+    EXPECT_EQ(openCalls(), (QStringList{QStringLiteral("Dana Ruiz|Overdue: Open, open 3 h 29 min"),
+                                        QStringLiteral("Sam Oduya|Open, open 29 min")}));
+    const AskedBox first{QStringLiteral("These calls you sent have not been returned in 30 minutes:\r\n\r\nDana Ruiz for Ann Lee"),
+                         MsgBoxStyle::Exclamation, QStringLiteral("Calls Not Returned")};
+    EXPECT_EQ(scope.boxes().asked, std::vector<AskedBox>{first}) << "once, however often Bob looks";
+
+    // The overdue call has its own icon and colour, and says so in words to a screen reader.
+    frmMain &bob = *windows["bob"];
+    selectTab(bob, TabKey::OpenCalls);
+    ASSERT_EQ(bob.dataLog->rowCount(), 2);
+    const QModelIndex overdue = bob.dataLog->index(0), open = bob.dataLog->index(1);
+    EXPECT_EQ(overdue.data(Qt::ForegroundRole).value<QColor>(), OverdueColour);
+    EXPECT_FALSE(overdue.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(overdue.data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("Overdue")));
+    EXPECT_TRUE(overdue.data(Qt::AccessibleDescriptionRole).toString().startsWith(QStringLiteral("Overdue")));
+    EXPECT_FALSE(open.data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(open.data(Qt::DecorationRole).isValid());
+    // In the Message Log the same calls have no news.
+    EXPECT_EQ(rows(bob, TabKey::MessageLog).value(0).section(QStringLiteral("     "), 4), QString());
+
+    scope.boxes().asked.clear();
+    now = now.addSecs(2 * 60);
+    openCalls();
+    EXPECT_EQ(scope.boxes().asked.size(), 1u);
+    EXPECT_TRUE(scope.boxes().asked.at(0).text.endsWith(QStringLiteral("\r\n\r\nSam Oduya for Ann Lee")));
+
+    // Ann has not read them: her copy alerts again once they have waited the same minutes.
+    frmMain &ann = becomeUser(QStringLiteral("ann"));
+    delete ann.Alerts().Popup();
+    now = now.addSecs(29 * 60);
+    becomeUser(QStringLiteral("ann"));
+    EXPECT_EQ(ann.Alerts().Popup(), nullptr);
+    now = now.addSecs(2 * 60);
+    becomeUser(QStringLiteral("ann"));
+    ASSERT_NE(ann.Alerts().Popup(), nullptr);
+    EXPECT_EQ(ann.Alerts().Popup()->Label1->text(), QStringLiteral("You have 2 new phone message(s)"));
 }
 
 } // namespace
