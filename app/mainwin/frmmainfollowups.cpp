@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QListView>
 #include <QStyle>
@@ -161,8 +162,17 @@ QVariant frmMain::LogRowLook(int row, int role, const QString &text)
         return state.text.isEmpty() ? text : text + StateGap + state.text;
     case Qt::ForegroundRole:
         return state.overdue ? QVariant(OverdueColour) : QVariant();
-    case Qt::DecorationRole:
-        return state.overdue ? QVariant(style()->standardIcon(QStyle::SP_MessageBoxWarning)) : QVariant();
+    case Qt::DecorationRole: {
+        if (SelectedTabKey() != TabKey::OpenCalls)
+            return {};
+        // The others keep the icon's room, so that the texts line up.
+        const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, dblstMessages);
+        if (state.overdue)
+            return style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side);
+        QPixmap blank(side, side);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
     case Qt::AccessibleDescriptionRole:
         return state.overdue ? QVariant(QStringLiteral("Overdue: this call has not been returned in time")) : QVariant();
     default:

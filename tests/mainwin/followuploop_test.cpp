@@ -4,6 +4,7 @@
 // as their three copies would each hold their own.
 #include <QAccessible>
 #include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -230,11 +231,11 @@ TEST_F(FollowUpLoop, WithEscalationOnAnUnansweredCallBecomesOverdueAndAlertsOnce
     ASSERT_EQ(bob.dataLog->rowCount(), 2);
     const QModelIndex overdue = bob.dataLog->index(0), open = bob.dataLog->index(1);
     EXPECT_EQ(overdue.data(Qt::ForegroundRole).value<QColor>(), OverdueColour);
-    EXPECT_FALSE(overdue.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(overdue.data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(8, 8).alpha() == 0);
     EXPECT_TRUE(overdue.data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("Overdue")));
     EXPECT_TRUE(overdue.data(Qt::AccessibleDescriptionRole).toString().startsWith(QStringLiteral("Overdue")));
     EXPECT_FALSE(open.data(Qt::ForegroundRole).isValid());
-    EXPECT_FALSE(open.data(Qt::DecorationRole).isValid());
+    EXPECT_EQ(open.data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(8, 8).alpha(), 0) << "room kept, nothing shown";
     // In the Message Log the same calls have no news.
     EXPECT_EQ(rows(bob, TabKey::MessageLog).value(0).section(QStringLiteral("     "), 4), QString());
 
