@@ -88,5 +88,6 @@ bool SendFollowUpReceipt(const FollowUp &followUp, const QString &recipients);
 using FollowUpIntake = std::function<bool(const FollowUp &followUp,
                                           const std::function<bool(const QStringList &recipients)> &senderWasRecipient)>;
 // Hands each follow-up receipt of the inbox to take, and deletes those dealt with and those that
-// are no follow-up at all; a failure is told in a box and the rest wait for the next check.
+// are no follow-up at all; a failure is told in a box and the rest wait for the next check. Run
+// after CheckReturnReceipts, which tells of a mailbox that cannot be read: this says nothing more.
 void CheckFollowUpReceipts(const FollowUpIntake &take);

@@ -135,6 +135,12 @@ void CheckFollowUpReceipts(const FollowUpIntake &take)
     try {
         set.SetFetchMsgType(QString::fromUtf16(FollowUpClass));
         set.Fetch();
+    } catch (const AppError &) {
+        // The return receipt check, run just before on the same mailbox, has told of one that
+        // cannot be read; the follow-ups wait for the next check.
+        return;
+    }
+    try {
         SenderCheck senderWasRecipient(set);
         // Downwards, so that deleting one leaves the indices still to visit as they were. Each
         // goes once the log holds it, so a failure leaves the rest for the next check.

@@ -206,13 +206,16 @@ void frmMain::EscalateCalls()
         calls.SetDatabaseName(Settings::shared().MessageLog());
         calls.SetRecordSource(OpenCallsQuery());
         calls.Refresh();
+        // Oldest first: the first call not yet old enough ends the overdue ones.
         for (int row = 0; row < calls.RecordCount(); ++row) {
-            const auto status = RowCallStatus(calls, row, now, minutes);
-            if (!status || !status->overdue)
-                continue;
             const qint64 id = calls.BookmarkAt(row).row;
             if (m_overdueAlerted.contains(id))
                 continue;
+            const auto status = RowCallStatus(calls, row, now, minutes);
+            if (!status || !status->tracked || !status->sent.isValid())
+                continue;
+            if (!status->overdue)
+                break;
             m_overdueAlerted.insert(id);
             const Recordset &record = calls.GetRecordset();
             overdue << record.Value(QStringLiteral("Caller")).toString() + QStringLiteral(" for ")
@@ -224,7 +227,11 @@ void frmMain::EscalateCalls()
     }
     if (overdue.isEmpty())
         return;
-    MsgBox(QStringLiteral("These calls you sent have not been returned in %1 minutes:\r\n\r\n").arg(minutes)
-               + overdue.join(QStringLiteral("\r\n")),
+    // A box of a readable size, however many became overdue while the program was not running.
+    constexpr qsizetype Named = 10;
+    QString list = overdue.mid(0, Named).join(QStringLiteral("\r\n"));
+    if (overdue.size() > Named)
+        list += QStringLiteral("\r\nand %1 more").arg(overdue.size() - Named);
+    MsgBox(QStringLiteral("These calls you sent have not been returned in %1 minutes:\r\n\r\n").arg(minutes) + list,
            MsgBoxStyle::Exclamation, QStringLiteral("Calls Not Returned"));
 }
