@@ -22,8 +22,8 @@
 #include <functional>
 #include <unistd.h>
 
+#include "mail/mapi/mailbackend.h"
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
 #include "mail/postoffice/postoffice.h"
 #include "platform/messagebox.h"
 #include "platform/secretmemory.h"

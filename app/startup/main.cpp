@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "mail/ui/qtmailprompts.h"
 #include "platform/commandinfo.h"
 #include "startup/modstartup.h"
 
@@ -34,5 +35,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(RINGWELL_VERSION));
     // The desktop matches the windows to the menu entry, and so to its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(RINGWELL_APP_ID));
+    InstallMailPrompts(std::make_unique<QtMailPrompts>());
     return Main();
 }

@@ -14,11 +14,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "data/modapp.h"
 #include "mail/mailsession.h"
 #include "mail/mapi/profiles.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
+#include "mainwin/mailcommand.h"
 #include "phonemsg/notetext.h"
 #include "platform/apperror.h"
 #include "platform/messagebox.h"
@@ -35,6 +37,8 @@
 #include "startup/frmstubnotifier.h"
 #include "startup/notifications.h"
 #include "startup/shutdown.h"
+#include "text/modtext.h"
+#include "tools/recipientlist.h"
 
 namespace {
 
@@ -168,13 +172,13 @@ int Main()
             return Run();
         }
         step = QStringLiteral("Parse Command Line ") + commandLine;
-        const int digit = CommandDigit(commandLine);
+        const int operation = MailCommandOperation(commandLine);
         step = QStringLiteral("Poke Message");
         TakeDecisionLock();
         if (PokeRunningCopy(commandLine))
             return 0;
         Windows().removeStaleHandles();
-        if (digit == 7) {
+        if (operation == MailCommand::Delivered) {
             step = QStringLiteral("Search for Notifier ");
             const qint64 notifier = FindTopWindow(NotifierCaption());
             if (!notifier) {
@@ -228,7 +232,7 @@ void StartNormally()
 
 bool PokeRunningCopy(const QString &command)
 {
-    const qint64 handle = qint64(LeadingNumber(GetSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND"), QStringLiteral("0"))));
+    const qint64 handle = qint64(NumberAtStart(GetSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND"), QStringLiteral("0"))));
     if (handle == 0)
         return false;
     return Windows().setWindowText(handle, command);
@@ -262,7 +266,7 @@ void StartMainWindow(bool minimized)
     else
         main->show();
     ShowHourglass();
-    main->LoadRecipientList();
+    LoadRecipientList(main->lstRecipients);
     UnloadSplash();
     QCoreApplication::processEvents();
     if (ShutDownUnderWay())
@@ -289,9 +293,9 @@ void StartMainWindow(bool minimized)
     }
     main->toolbarMain->update();
     main->Toolbar1->update();
-    main->CheckDatabases();
+    CheckDatabases();
     main->FetchPhoneMessages(true, true);
-    main->ApplyAlertSwitches();
+    main->Alerts().ApplySwitches();
     main->UpdateStatusBar();
     main->lvMsgs->setFocus();
     // Minimised into the tray where there is one: the tray icon brings the window back.

@@ -62,19 +62,6 @@ public:
     }
 };
 
-// A main window with a few messages, so that the list icons and the panels show.
-class ShotWindow : public frmMain
-{
-public:
-    void CountInboxMessages(int &total, int &unread) override
-    {
-        total = lvMsgs->topLevelItemCount();
-        unread = 0;
-        for (int i = 0; i < total; ++i)
-            unread += lvMsgs->Icon(lvMsgs->topLevelItem(i)) <= 2 ? 1 : 0;
-    }
-};
-
 bool Save(QWidget *widget, const QString &path)
 {
     const bool saved = widget->grab().save(path);
@@ -251,6 +238,7 @@ bool ShootPendingPrintout(const QString &folder)
          "October are still open."},
     };
     Messages &messages = Messages::shared();
+    messages.Clear();
     for (const auto &row : rows) {
         PhoneMessage message;
         message.to = QString::fromUtf8(row.to);
@@ -287,24 +275,23 @@ int main(int argc, char **argv)
                 QApplication::primaryScreen()->logicalDotsPerInchX());
 
     InstallMessageBoxService(std::make_unique<SayingBoxes>());
-    ShotWindow window;
+    frmMain window;
     window.show();
+    // A few messages in the collection a fetch fills, so that the list icons and the panels show.
     struct Row {
-        const char *key, *name, *phone, *date;
-        int icon;
+        const char *key, *subject, *received;
+        bool read;
     };
     const Row rows[] = {
-        {"a", "Ann Lee", "555-1234", "2026/12/18    9:05 AM", 2},
-        {"b", "Dana Ruiz", "555-8810", "2026/12/18    11:42 AM", 1},
-        {"c", "Pat Quinn", "555-0199", "2026/12/17    4:17 PM", 3},
-        {"d", "Lee Ward", "555-2750", "2026/12/17    2:30 PM", 4},
+        {"a", "PHONE: ! Ann Lee\t555-1234", "2026/12/18 09:05", false},
+        {"b", "PHONE: Dana Ruiz\t555-8810", "2026/12/18 11:42", false},
+        {"c", "PHONE: Pat Quinn\t555-0199", "2026/12/17 16:17", true},
+        {"d", "PHONE: ! Lee Ward\t555-2750", "2026/12/17 14:30", true},
     };
-    for (const Row &row : rows) {
-        QTreeWidgetItem *item = window.lvMsgs->AddItem(QLatin1String(row.key), QLatin1String(row.name), row.icon);
-        window.lvMsgs->SetSubItem(item, 1, QLatin1String(row.phone));
-        window.lvMsgs->SetSubItem(item, 2, QLatin1String(row.date));
-    }
-    window.RefreshMsgCount();
+    for (const Row &row : rows)
+        Messages::shared().Add(QLatin1String(row.key), QString::fromUtf8(row.subject), QLatin1String(row.received), row.read,
+                               QStringLiteral("Ann Lee"), QString());
+    window.ShowPendingList();
     window.UpdateStatusBar();
     QApplication::processEvents();
     bool ok = Save(&window, folder + QStringLiteral("/main.png"));

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mapi/mailbackend.h"
 #include "platform/paths.h"
 #include "platform/plainfile.h"
 #include "platform/profilefile.h"

@@ -1,10 +1,11 @@
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 
 #include <gmime/gmime.h>
 
 #include <algorithm>
 #include <mutex>
 
+#include "mail/mapi/mailbackend.h"
 #include "mail/mapi/mailerror.h"
 
 namespace {
@@ -251,24 +252,6 @@ void EnsureGMime()
 {
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
-}
-
-QString CleanDisplayName(const QString &name)
-{
-    QString clean = name;
-    for (QChar &c : clean) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return clean.simplified();
-}
-
-bool LooksLikeMailAddress(const QString &text)
-{
-    const qsizetype at = text.indexOf(QLatin1Char('@'));
-    return at > 0 && at == text.lastIndexOf(QLatin1Char('@')) && at < text.size() - 1
-        && CleanDisplayName(text) == text && !text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('<'))
-        && !text.contains(QLatin1Char('>')) && !text.contains(QLatin1Char(','));
 }
 
 QByteArray BuildMimeMessage(const MimeFields &fields)
