@@ -4,7 +4,7 @@
 #include "mail/inboxwatcher.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
-#include "startup/notifications.h"
+#include "mainwin/notifications.h"
 
 Notifications &frmMain::Alerts()
 {
@@ -13,7 +13,7 @@ Notifications &frmMain::Alerts()
             this,
             [this] {
                 FetchPhoneMessages(false, std::nullopt);
-                CheckReturnReceipts();
+                CheckReturnReceiptsIntoLog();
             },
             [this] { RefreshMsgCount(); });
     }

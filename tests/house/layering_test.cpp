@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ public:
             file.write(text.toUtf8());
         }
     }
+    QString path() const { return dir.path(); }
     FolderGraph graph() const
     {
         return ReadFolderGraph(dir.path(), {"app", "cmd", "customcmd"}, {"app", "customcmd"});
@@ -159,6 +161,55 @@ TEST(LinkGraph, NamesTheCoreLibrariesThatBreakTheRules)
     EXPECT_EQ(LinkProblems(ReadGraphviz(Dot), {"rw_settings", "rw_text", "rw_jet"},
                            {"Qt6::Widgets"}),
               expected);
+}
+
+// The whole check, as the build runs it, on a small tree: the rooms' includes and a project whose
+// libraries stand for the program's without building anything.
+TEST(LayeringCheck, FailsOnAPlantedFaultAndPassesWithoutIt)
+{
+    const QString cleanProject = "cmake_minimum_required(VERSION 3.25)\nproject(Small NONE)\n"
+                                 "add_library(rw_text INTERFACE)\n"
+                                 "target_link_libraries(rw_text INTERFACE rw_platform)\n"
+                                 "add_library(rw_platform INTERFACE)\n"
+                                 "add_library(rw_platformui INTERFACE)\n"
+                                 "add_library(Qt6::Widgets INTERFACE IMPORTED)\n"
+                                 "target_link_libraries(rw_platformui INTERFACE Qt6::Widgets)\n";
+    struct Case {
+        const char *shows;
+        QString textHeader;
+        QString project;
+        int status;
+        QString problem;
+    };
+    const Case cases[] = {
+        {"a tree in order", "#include \"platform/paths.h\"\n", cleanProject, 0, {}},
+        {"an include up the order", "#include \"platform/paths.h\"\n", cleanProject, 1,
+         "arrow up the order: app/platform -> app/text"},
+        {"a core library that links widgets through another", "",
+         cleanProject + "target_link_libraries(rw_platform INTERFACE rw_platformui)\n", 1,
+         "core library rw_text links Qt6::Widgets: rw_text -> rw_platform -> rw_platformui -> "
+         "Qt6::Widgets"},
+    };
+    for (const Case &c : cases) {
+        const bool upward = c.problem.startsWith("arrow");
+        const Tree tree{
+            {"CMakeLists.txt", c.project},
+            {"app/platform/paths.h", upward ? "#include \"text/modtext.h\"\n" : ""},
+            {"app/text/modtext.h", c.textHeader},
+        };
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(LAYERINGCHECK,
+                    {"--source", tree.path(), "--folders", "app", "--include", "app", "--order",
+                     "platform,text", "--core", "rw_platform,rw_text", "--forbid", "Qt6::Widgets",
+                     "--cmake", CMAKE_COMMAND, "--", "-G", "Ninja"});
+        ASSERT_TRUE(check.waitForFinished(120'000)) << c.shows;
+        const QString output = QString::fromUtf8(check.readAll());
+        EXPECT_EQ(check.exitCode(), c.status) << c.shows << "\n" << qPrintable(output);
+        if (!c.problem.isEmpty()) {
+            EXPECT_TRUE(output.contains(c.problem)) << c.shows << "\n" << qPrintable(output);
+        }
+    }
 }
 
 } // namespace
