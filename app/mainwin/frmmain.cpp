@@ -30,7 +30,7 @@
 #include "platform/windowregistry.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
-#include "startup/shutdown.h"
+#include "mainwin/shutdown.h"
 #include "text/modtext.h"
 
 namespace {
@@ -324,7 +324,7 @@ void frmMain::GetMessages()
 {
     ForceDelivery(internalWinId());
     FetchPhoneMessages(true, std::nullopt);
-    CheckReturnReceipts();
+    CheckReturnReceiptsIntoLog();
     TakeFollowUps();
 }
 

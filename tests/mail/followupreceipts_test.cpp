@@ -168,7 +168,8 @@ TEST_F(FollowUpReceipts, ACopyWithoutThemAndAPlainMailProgramSeeNothingBroken)
     // The return receipt check and the phone message fetch, as a copy without follow-ups runs
     // them, leave a follow-up receipt alone and see nothing of it.
     sendFrom(*ann, QStringLiteral("1"), FollowUpBody(followUp(QStringLiteral("1"))));
-    CheckReturnReceipts();
+    LogBatch batch;
+    CheckReturnReceipts({MarkReceiptAcknowledged, [&batch] { batch.Commit(); }});
     RebuildMessages();
     EXPECT_EQ(Messages::shared().Count(), 0);
     EXPECT_EQ(waiting(), QStringList{QStringLiteral("1")});

@@ -25,8 +25,8 @@
 #include "platform/systemformats.h"
 #include "scriptedmessagebox.h"
 #include "settings/settings.h"
-#include "startup/frmnotify.h"
-#include "startup/notifications.h"
+#include "mainwin/frmnotify.h"
+#include "mainwin/notifications.h"
 #include "windowuser.h"
 
 namespace {
