@@ -46,7 +46,7 @@ protected:
         Settings::shared().SetReturnReceipt(true);
         SetClock([this] { return now; });
         for (const char *user : {"bob", "ann", "cy"}) {
-            becomeUser(QLatin1String(user));
+            switchTo(QLatin1String(user));
             windows[user] = std::make_unique<frmMain>();
             windows[user]->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(windows[user].get()));
@@ -61,20 +61,23 @@ protected:
         OfficeFixture::TearDown();
     }
 
-    // The program's session and log now belong to that user, whose window fetches its mail.
-    frmMain &becomeUser(const QString &mailbox)
+    // The program's session and log now belong to that user.
+    void switchTo(const QString &mailbox)
     {
         SignOffMail();
         CloseLogDatabase();
         EXPECT_TRUE(SaveProfileValue(QStringLiteral("General"), QStringLiteral("Default"), mailbox));
         Settings::shared().SetMessageLog(logs[mailbox]);
         EXPECT_TRUE(LogonMail());
-        frmMain *window = windows.count(mailbox) ? windows[mailbox].get() : nullptr;
-        if (window) {
-            selectTab(*window, TabKey::Pending);
-            ClickButton(*window, QStringLiteral("GetNew"));
-        }
-        return *window;
+    }
+    // The same, and that user's window fetches its mail.
+    frmMain &becomeUser(const QString &mailbox)
+    {
+        switchTo(mailbox);
+        frmMain &window = *windows.at(mailbox);
+        selectTab(window, TabKey::Pending);
+        ClickButton(window, QStringLiteral("GetNew"));
+        return window;
     }
 
     static void selectTab(frmMain &window, const QString &key)
