@@ -32,9 +32,10 @@ void DataControl::SetDatabaseName(const QString &path)
     m_databaseName = path;
 }
 
-void DataControl::SetRecordSource(const QString &query)
+void DataControl::SetRecordSource(const QString &query, const QVariantList &values)
 {
     m_recordSource = query;
+    m_sourceValues = values;
 }
 
 void DataControl::SetListField(const QString &column)
@@ -76,7 +77,7 @@ void DataControl::Refresh()
                 return 0;
             });
             const auto &connection = m_database.connection();
-            loadKeys(*connection, query.keySql());
+            loadKeys(*connection, query.keySql(), m_sourceValues);
             m_rowQuery = std::make_unique<QSqlQuery>(connection->database);
             m_rowQuery->setForwardOnly(true);
             if (!m_rowQuery->prepare(query.rowSql()))
@@ -95,9 +96,11 @@ void DataControl::Refresh()
 
 // The record numbers come straight from the handle: a list of 100,000 records reads them all
 // before it shows its first row.
-void DataControl::loadKeys(const Connection &connection, const QString &sql)
+void DataControl::loadKeys(const Connection &connection, const QString &sql, const QVariantList &values)
 {
     Statement keys(connection, sql);
+    for (int i = 0; i < values.size(); ++i)
+        keys.bind(i + 1, values[i]);
     while (keys.step())
         m_keys.push_back(keys.integerColumn(0));
     keys.reset();

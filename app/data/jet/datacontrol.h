@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <memory>
 #include <vector>
@@ -28,7 +29,9 @@ public:
     QString DatabaseName() const { return m_databaseName; }
     void SetDatabaseName(const QString &path);
     QString RecordSource() const { return m_recordSource; }
-    void SetRecordSource(const QString &query);
+    // The query may hold parameters (?), given their values here: a value never becomes
+    // part of the query's text.
+    void SetRecordSource(const QString &query, const QVariantList &values = {});
     QString ListField() const { return m_listField; }
     void SetListField(const QString &column);
 
@@ -50,11 +53,12 @@ public:
 
 private:
     void closeFile();
-    void loadKeys(const Connection &connection, const QString &sql);
+    void loadKeys(const Connection &connection, const QString &sql, const QVariantList &values);
     void fetchRows(int count);
 
     QString m_databaseName;
     QString m_recordSource;
+    QVariantList m_sourceValues;
     QString m_listField = QStringLiteral("ListFields");
     Database m_database;
     Recordset m_recordset;
