@@ -15,8 +15,11 @@
 namespace {
 
 // The index's parts in the file. The texts are read from Messages itself (an external-content
-// table), so the file holds them once; the phone numbers are indexed as their digits alone, in
-// threes, so that any run of digits finds the numbers holding it.
+// table), so the file holds them once; every word is found by its beginning, and the beginnings
+// of two and three letters, which many words share, have entries of their own, so that such a
+// beginning beside a rarer word costs no more than the rarer word. The phone numbers are
+// indexed as their digits alone, in threes, so that any run of digits finds the numbers
+// holding it.
 const char *const IndexParts[] = {"LogText", "LogPhone", "LogSearchAdd", "LogSearchRemove", "LogSearchChange"};
 
 // A number needs this many digits to be found by the index of threes, and this many to tell
@@ -52,7 +55,7 @@ QStringList IndexStatements()
         "INSERT INTO LogPhone(LogPhone, rowid, Digits) VALUES ('delete', old.ID, %1); ").arg(oldDigits);
     return {
         QStringLiteral("CREATE VIRTUAL TABLE LogText USING fts5(Caller, Company, Note, content='Messages', "
-                       "content_rowid='ID', tokenize='unicode61 remove_diacritics 2')"),
+                       "content_rowid='ID', tokenize='unicode61 remove_diacritics 2', prefix='2 3')"),
         QStringLiteral("CREATE VIRTUAL TABLE LogPhone USING fts5(Digits, content='', tokenize='trigram')"),
         QStringLiteral("CREATE TRIGGER LogSearchAdd AFTER INSERT ON Messages BEGIN ") + add + QStringLiteral("END"),
         QStringLiteral("CREATE TRIGGER LogSearchRemove AFTER DELETE ON Messages BEGIN ") + remove + QStringLiteral("END"),

@@ -13,12 +13,12 @@ class DataControl;
 // the program makes it; a log made without the index gets it on first use.
 
 struct LogSearch {
-    QString caller;
-    QString company;
-    QString phone;     // only its digits count
-    QString note;
-    QDate from;        // none: from the first message
-    QDate to;          // none: to the last; the whole day counts
+    QString caller{};
+    QString company{};
+    QString phone{};   // only its digits count
+    QString note{};
+    QDate from{};      // none: from the first message
+    QDate to{};        // none: to the last; the whole day counts
 };
 
 // The words of a text as the index holds them: runs of letters and digits; anything else

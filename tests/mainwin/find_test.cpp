@@ -43,7 +43,7 @@ LogSlip Slip(const char *date, const char *time, const char *caller, const char 
 
 // What the boxes of the dialog are given.
 struct Typed {
-    QString caller, company, phone, note, from, to;
+    QString caller{}, company{}, phone{}, note{}, from{}, to{};
 };
 
 class Find : public ::testing::Test
