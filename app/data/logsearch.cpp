@@ -133,10 +133,11 @@ QStringList SearchWords(const QString &text)
 {
     QStringList words;
     QString word;
-    for (const QChar c : text) {
+    // By characters, not halves of a pair: a letter beyond the first 65,536 is a letter too.
+    for (const char32_t c : text.toUcs4()) {
         // Marks belong to the letter before them, as typed with a dead key or decomposed.
-        if (c.isLetterOrNumber() || (c.isMark() && !word.isEmpty())) {
-            word += c;
+        if (QChar::isLetterOrNumber(c) || (QChar::isMark(c) && !word.isEmpty())) {
+            word += QString::fromUcs4(&c, 1);
         } else if (!word.isEmpty()) {
             words << word;
             word.clear();

@@ -62,7 +62,7 @@ protected:
         CloseLogDatabase();
     }
 
-    // Four calls, made the way a copy without the index writes the log.
+    // Five calls, made the way a copy without the index writes the log.
     void makeLog()
     {
         ASSERT_TRUE(CreateLogDatabase(path));
@@ -71,6 +71,7 @@ protected:
                  Slip("1/10/26", "9:00 AM", "José García", "Müller GmbH", "(555) 010-4242", "Wants the invoice for March"),
                  Slip("2/14/26", "10:30 AM", "JOSE PEREZ", "Acme Tool Supply", "555.010.9999", "Call back about the delivery"),
                  Slip("3/20/26", "2:15 PM", "Karen O'Brien", "Smith & Lee", "+44 20 7946 0018", "Lives near the station"),
+                 Slip("3/22/26", "4:00 PM", "\U0002000B\U0002000C Tan", "Tan & Co", "", ""),
                  Slip("3/25/26", "11:00 AM", "José García", "Müller GmbH", "555 010 4242", "Called again"),
              })
             LogMessage(slip, errorText);
@@ -154,6 +155,8 @@ TEST_F(Find, FindsByEachBoxAndNoInputChangesWhatTheSearchDoes)
         {"two words of the note in any order", {.note = QStringLiteral("march invoice")}, {garcia}},
         {"a range of whole days", {.from = QStringLiteral("2/1/26"), .to = QStringLiteral("3/20/26")}, {karen, perez}},
         {"a range open at its start, with a name", {.caller = QStringLiteral("jose"), .to = QStringLiteral("1/31/26")}, {garcia}},
+        {"letters beyond the first 65,536", {.caller = QString::fromUtf8("\U0002000B\U0002000C")},
+         {QString::fromUtf8("\U0002000B\U0002000C Tan")}},
         {"an apostrophe parts words as the log's", {.caller = QStringLiteral("o'brien")}, {karen}},
         {"nothing found", {.caller = QStringLiteral("Nobody")}, {}},
         // Nothing typed is an operator of the index's queries or a part of the SQL.
@@ -194,7 +197,7 @@ TEST_F(Find, AResultOpensOnTheSlipAsTheLogTabShowsIt)
     // Leaving the tab and coming back shows the whole log again.
     ClickTab(*window, 0);
     ClickTab(*window, 2);
-    EXPECT_EQ(listedCallers().size(), 4);
+    EXPECT_EQ(listedCallers().size(), 5);
 }
 
 TEST_F(Find, ASearchThatCannotRunIsToldAndTheDialogStays)
