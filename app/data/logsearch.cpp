@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <iterator>
+
 #include "data/jet/connection.h"
 #include "data/jet/datacontrol.h"
 #include "data/jet/dbengine.h"
@@ -10,7 +12,6 @@
 #include "data/moddata.h"
 #include "data/moddatalog.h"
 #include "platform/messagebox.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -102,12 +103,12 @@ struct Conditions {
 Conditions HistoryConditions(const CallerHistory &history)
 {
     Conditions found;
-    const QString caller = history.caller.trimmed();
     const QString digits = PhoneDigits(history.phone);
     QStringList sources;
-    if (!caller.isEmpty()) {
+    // The name as the log keeps it, blanks and all.
+    if (!history.caller.trimmed().isEmpty()) {
         sources << QStringLiteral("SELECT ID FROM Messages WHERE Caller = ?");
-        found.values << FieldText(caller, 55);
+        found.values << FieldText(history.caller, 55);
     }
     if (digits.size() >= HistoryDigits) {
         sources << QStringLiteral("SELECT rowid FROM LogPhone WHERE LogPhone MATCH ?");

@@ -1,7 +1,7 @@
 // Finding in a message log of a million records: each kind of search as the log tab's data
 // control runs it (the query, every record number found, the first rows read), beside the raw
-// query of the full-text index alone on the same file. Adding the index to the log, once, is
-// timed and printed at the start.
+// query of the full-text index alone on the same file, and the count of a caller's earlier calls.
+// Adding the index to the log, once, is timed and printed at the start.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -151,6 +151,18 @@ void BM_RawIndexQuery(benchmark::State &state)
     state.counters["found"] = found;
 }
 BENCHMARK(BM_RawIndexQuery)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The count of a caller's earlier calls that a slip shows, by name and by number.
+void BM_EarlierCalls(benchmark::State &state)
+{
+    const int someone = 123457;
+    const CallerHistory history{Caller(someone), Phone(someone), Sent(someone), 0};
+    int count = 0;
+    for (auto _ : state)
+        count = EarlierCalls(BigLog, history);
+    state.counters["found"] = count;
+}
+BENCHMARK(BM_EarlierCalls)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
