@@ -1,6 +1,7 @@
 // Edit > Find in the main window: what the Find dialog finds in a real log file and lists on the
 // log tab, what it refuses, its keyboard, and the earlier calls of the caller on the slip.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -242,6 +243,49 @@ TEST_F(Find, WithNoLogThereIsNothingToSearch)
               (std::vector<AskedBox>{{QStringLiteral("There is no message log to search yet."),
                                       MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, QStringLiteral("Find")}}));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(Find, ALogThatMayNotBeWrittenIsSearchedOnceItHasItsIndex)
+{
+    makeLog();
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    {
+        PermissionsHold hold;
+        ASSERT_TRUE(hold.active());
+        // A dialog shown would be closed; the wait for one ends with the press.
+        auto waiting = std::make_shared<bool>(true);
+        bool shown = false;
+        WhenShown<frmFind>([waiting, &shown](frmFind *form) {
+            if (!*waiting)
+                return;
+            shown = true;
+            form->reject();
+        });
+        pressFind();
+        *waiting = false;
+        EXPECT_FALSE(shown);
+        ASSERT_EQ(scope.boxes().asked.size(), 1u);
+        EXPECT_TRUE(scope.boxes().asked[0].text.startsWith(QStringLiteral("The Message Log Cannot Be Searched.\r\n\r\n")))
+            << scope.boxes().asked[0].text.toStdString();
+        EXPECT_FALSE(HasLogSearchIndex(path));
+        // The slip of a logged record says nothing of earlier calls then, and asks nothing.
+        scope.boxes().asked.clear();
+        ClickTab(*window, 2);
+        clickRow(0);
+        EXPECT_EQ(window->SlipText(4), QStringLiteral("José García"));
+        EXPECT_FALSE(window->cmdHistory->isVisible());
+        EXPECT_TRUE(scope.boxes().asked.empty());
+        ClickTab(*window, 0);
+    }
+    // Given its index by a copy that may write it, it is searched read-only.
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    AddLogSearchIndex(path);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    PermissionsHold hold;
+    scope.boxes().asked.clear();
+    find({.caller = QStringLiteral("karen")});
+    EXPECT_EQ(listedCallers(), QStringList{QStringLiteral("Karen O'Brien")});
+    EXPECT_TRUE(scope.boxes().asked.empty());
 }
 
 TEST_F(Find, TheDialogWorksFromTheKeyboardAndNamesItsBoxes)
