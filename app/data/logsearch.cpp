@@ -285,7 +285,7 @@ int ShowFoundMessages(DataControl &dataLog, const FoundQuery &query)
         return -1;
     }
     QCoreApplication::processEvents();
-    return dataLog.RecordCount();
+    return dataLog.rowCount();
 }
 
 int EarlierCalls(const QString &path, const CallerHistory &history)

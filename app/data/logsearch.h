@@ -44,8 +44,9 @@ bool HasLogSearchIndex(const QString &path);
 // in one write; a file that has them is left alone. Throws JetError.
 void AddLogSearchIndex(const QString &path);
 
-// Shows the messages a query finds on the data control, newest first; the number found, or -1
-// when the query failed (the user has been told).
+// Shows the messages a query finds on the data control, newest first; the number of rows it
+// shows at first (0 when nothing was found), or -1 when the query failed (the user has been
+// told).
 int ShowFoundMessages(DataControl &dataLog, const FoundQuery &query);
 
 // The earlier calls from a caller or a number: those logged before the given date-time (all

@@ -287,7 +287,7 @@ private:
     bool m_slipTyped = false;
     bool m_settingSlipText = false;
     // A search the log tab shows the next time it is drawn, in place of the whole log; and
-    // how many messages it found there (-1: it could not be run).
+    // how many rows it showed there at first (-1: it could not be run).
     std::optional<FoundQuery> m_found;
     int m_foundCount = -1;
     // Whose earlier calls cmdHistory lists.

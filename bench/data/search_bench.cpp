@@ -115,7 +115,7 @@ const std::vector<Search> &Searches()
     return searches;
 }
 
-// The search as the log tab runs it: the records found, newest first, and the first rows.
+// The search as the log tab runs it, to its first rows read, newest first.
 void BM_Search(benchmark::State &state)
 {
     const Search &search = Searches()[size_t(state.range(0))];
@@ -126,7 +126,9 @@ void BM_Search(benchmark::State &state)
     control.SetRecordSource(query.recordSource, query.values);
     for (auto _ : state)
         control.Refresh();
-    state.counters["found"] = control.RecordCount();
+    while (control.canFetchMore({}))
+        control.fetchMore({});
+    state.counters["found"] = control.rowCount();
 }
 BENCHMARK(BM_Search)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 

@@ -34,9 +34,11 @@ QStringList Found(const QString &path, const FoundQuery &query)
     control.SetDatabaseName(path);
     control.SetRecordSource(query.recordSource, query.values);
     control.Refresh();
+    while (control.canFetchMore({}))
+        control.fetchMore({});
     QStringList callers;
     Recordset &record = control.GetRecordset();
-    for (int row = 0; row < control.RecordCount(); ++row) {
+    for (int row = 0; row < control.rowCount(); ++row) {
         record.SetBookmark(control.BookmarkAt(row));
         callers << record.Value(QStringLiteral("Caller")).toString();
     }
