@@ -28,6 +28,8 @@ frmFind::frmFind(QWidget *parent)
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(name));
         edit->setMaxLength(length);
+        // Room for a name and its company as they are typed.
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 32);
         auto *label = new QLabel(QLatin1String(caption), this);
         label->setBuddy(edit);
         edit->setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')));
