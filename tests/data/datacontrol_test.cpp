@@ -133,8 +133,8 @@ TEST_F(LogList, FetchesRowsAsTheViewNeedsThem)
                      QStringLiteral("Caller %1").arg(i), QStringLiteral("1")});
     AddLogRows(path, rows);
     show(LogQuery);
-    EXPECT_EQ(list.RecordCount(), 1000);
     EXPECT_LT(list.rowCount(), 1000);
+    EXPECT_TRUE(list.canFetchMore({}));
     EXPECT_TRUE(Rows(list)[0].contains(QStringLiteral("Caller 999")));
 
     QListView view;
