@@ -3,10 +3,9 @@
 //   rows painted, over logs of 10,000, 100,000 and 1,000,000 records, beside the raw sqlite3
 //   query of the same list's first 100 rows;
 // - CheckReturnReceipts taking 1,000 and 10,000 waiting receipts into the log, beside raw sqlite3
-//   updates of as many records in one transaction and the unlinks of as many files.
+//   updates of as many records in one transaction and the unlinks of the same receipts' files.
 // The growth between sizes is printed at the end: flat for the tabs, linear for the receipts.
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QTemporaryDir>
@@ -14,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fcntl.h>
+#include <dirent.h>
 #include <unistd.h>
 #include <vector>
 
@@ -154,15 +153,9 @@ void BM_LogTab(benchmark::State &state, const char *key, const char *where)
 }
 
 // The floor of taking receipts in: each record marked with one prepared update in one
-// transaction, and each receipt's file unlinked.
-double RawReceipts(const QString &path, int count, const QString &files)
+// transaction, and each receipt's file unlinked from the folders, each folder opened once.
+double RawReceipts(const QString &path, int count, const QString &mailbox)
 {
-    for (int i = 0; i < count; ++i) {
-        const int fd = ::open(QFile::encodeName(files + QStringLiteral("/%1").arg(i)).constData(), O_CREAT | O_WRONLY, 0600);
-        if (fd < 0)
-            qFatal("cannot make a file");
-        ::close(fd);
-    }
     const auto begin = std::chrono::steady_clock::now();
     sqlite3 *raw = RawOpen(path);
     sqlite3_stmt *update = nullptr;
@@ -177,8 +170,18 @@ double RawReceipts(const QString &path, int count, const QString &files)
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_finalize(update);
     sqlite3_close(raw);
-    for (int i = 0; i < count; ++i)
-        ::unlink(QFile::encodeName(files + QStringLiteral("/%1").arg(i)).constData());
+    int unlinked = 0;
+    for (const char *folder : {"/new", "/cur"}) {
+        DIR *dir = ::opendir(QFile::encodeName(mailbox + QLatin1String(folder)).constData());
+        if (!dir)
+            qFatal("no mailbox folder");
+        while (const dirent *entry = ::readdir(dir))
+            if (entry->d_name[0] != '.' && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+                ++unlinked;
+        ::closedir(dir);
+    }
+    if (unlinked != count)
+        qFatal("the floor found %d receipts, not %d", unlinked, count);
     return MillisecondsSince(begin);
 }
 
@@ -187,8 +190,7 @@ void BM_CheckReturnReceipts(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const QString path = Folder->filePath(QStringLiteral("receipts-%1.mdb").arg(count));
-    const QString files = Folder->filePath(QStringLiteral("unlinks"));
-    QDir().mkpath(files);
+    const QString mailbox = Folder->filePath(QStringLiteral("postoffice/bob"));
     FillLog(path, count, QStringLiteral("Ann Lee"));
     Settings::shared().SetMessageLog(path);
     MapiSession ann;
@@ -198,8 +200,7 @@ void BM_CheckReturnReceipts(benchmark::State &state)
     MapiMessages anns;
     anns.SetSessionID(ann.SessionID());
     FloorRounds rounds;
-    for (auto _ : state) {
-        state.PauseTiming();
+    auto sendReceipts = [&] {
         for (int id = 1; id <= count; ++id) {
             anns.Compose();
             anns.SetRecipIndex(0);
@@ -210,6 +211,13 @@ void BM_CheckReturnReceipts(benchmark::State &state)
             anns.SetMsgType(ReceiptClass);
             anns.Send(false);
         }
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        sendReceipts();
+        CloseLogDatabase();
+        rounds.floor.push_back(RawReceipts(path, count, mailbox));
+        sendReceipts();
         state.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         CheckReturnReceipts();
@@ -219,8 +227,6 @@ void BM_CheckReturnReceipts(benchmark::State &state)
         left.Fetch();
         if (left.MsgCount() != 0)
             state.SkipWithError("receipts left");
-        CloseLogDatabase();
-        rounds.floor.push_back(RawReceipts(path, count, files));
         state.ResumeTiming();
     }
     ReportBesideFloor(state, rounds, "CheckReturnReceipts, ms", count);
