@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QListView>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -124,6 +125,12 @@ void BM_LogTab(benchmark::State &state, const char *key, const char *where)
 {
     const int records = int(state.range(0));
     const QString path = LogPath(records);
+    // Made when first needed, so that a run of one size makes only its own.
+    static QSet<int> made;
+    if (!made.contains(records)) {
+        FillLog(path, records, QString());
+        made.insert(records);
+    }
     CloseLogDatabase();
     Window->SelectTab(QStringLiteral("Pending"));
     Settings::shared().SetMessageLog(path);
@@ -272,8 +279,6 @@ int main(int argc, char **argv)
     }
     SaveProfileValue(QStringLiteral("General"), QStringLiteral("Default"), QStringLiteral("bob"));
     Settings::shared().SetMessageLogEnabled(true);
-    for (const int records : LogSizes)
-        FillLog(LogPath(records), records, QString());
     if (!LogonMail())
         qFatal("no logon");
     // Ann signs on once, so the address book knows her.
