@@ -252,7 +252,7 @@ BENCHMARK_CAPTURE(BM_LogTab, ReceiptRequested, "ReceiptRequested", "WHERE Receip
     ->Apply(Sizes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(21);
-BENCHMARK(BM_CheckReturnReceipts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CheckReturnReceipts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
