@@ -2,12 +2,14 @@
 // 10,000, 100,000 and 1,000,000 callers: the time from a key press to the completion shown (the
 // box's text, selection and paint, the company and phone filled), for 1,000 keystrokes, each the
 // third to sixth letter of a caller's name; beside it, in alternating rounds, the floor: the raw
-// sqlite3 seek of the same typed texts. The growth between sizes is printed at the end.
+// sqlite3 seek of the same typed texts on a copy of the file. The growth between sizes is
+// printed at the end.
 // "completed" counts the keystrokes that completed a name; the seek misses a name whose accented
 // letter ("Lee Jö") sorts after a plain one at that place ("Lee John").
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTest>
@@ -46,8 +48,23 @@ struct Sample {
 
 struct CallerSet {
     QString path;
-    std::vector<Sample> samples;
+    int callers;
+    std::vector<Sample> samples;   // empty until the file is made
 };
+
+// Made when first needed, so that a run of one size makes only its own.
+void MakeCallers(CallerSet &file)
+{
+    if (!file.samples.empty())
+        return;
+    const QStringList names = FillCallerFile(file.path, file.callers);
+    if (names.isEmpty())
+        qFatal("could not make the caller file");
+    for (int i = 0; i < Keystrokes; ++i) {
+        const QString &name = names[QRandomGenerator::global()->bounded(int(names.size()))];
+        file.samples.push_back({name, 2 + i % 4});
+    }
+}
 
 // One round of keystrokes in the window: the time of each timed key, and how many completed.
 std::vector<double> TypeRound(frmMain *window, const std::vector<Sample> &samples, int &completed)
@@ -88,27 +105,36 @@ std::vector<double> SeekRound(sqlite3_stmt *seek, const std::vector<Sample> &sam
             name = QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(seek, 1)), sqlite3_column_bytes16(seek, 1) / 2);
         sqlite3_reset(seek);
         const auto end = std::chrono::steady_clock::now();
+        if (name.isEmpty())
+            qFatal("the raw seek found nothing for %s", qPrintable(typed));
         benchmark::DoNotOptimize(name);
         times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
     }
     return times;
 }
 
-void BM_TypeAheadKeyToCompletion(benchmark::State &state, frmMain *window, const CallerSet *file)
+void BM_TypeAheadKeyToCompletion(benchmark::State &state, frmMain *window, CallerSet *file)
 {
     const int callers = int(state.range(0));
+    MakeCallers(*file);
     CloseCallerDatabase();
     Settings::shared().SetCallerMDB(file->path);
     window->ComposeMessage();
     if (!CallerDbOpen())
         qFatal("the caller file did not open");
+    // The window holds its file locked: the floor reads a copy of the same bytes.
+    const QString copy = file->path + QStringLiteral(".floor");
+    QFile::remove(copy);
+    if (!QFile::copy(file->path, copy))
+        qFatal("cannot copy the caller file");
     sqlite3 *handle = nullptr;
-    if (sqlite3_open_v2(file->path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(copy.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         qFatal("raw open failed");
     RegisterGeneralOrder(handle);
     sqlite3_stmt *seek = nullptr;
-    sqlite3_prepare_v2(handle, "SELECT rowid, Name, Company, Phone FROM Caller WHERE Name >= ? ORDER BY Name, rowid LIMIT 1",
-                       -1, &seek, nullptr);
+    if (sqlite3_prepare_v2(handle, "SELECT rowid, Name, Company, Phone FROM Caller WHERE Name >= ? ORDER BY Name, rowid LIMIT 1",
+                           -1, &seek, nullptr) != SQLITE_OK)
+        qFatal("raw prepare failed: %s", sqlite3_errmsg(handle));
     std::vector<double> keys, seeks;
     FloorRounds rounds;
     int completed = 0;
@@ -147,17 +173,8 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     std::vector<CallerSet> files;
-    for (const int callers : CallerSizes) {
-        CallerSet file{home.filePath(QStringLiteral("rgwell-%1.mdb").arg(callers)), {}};
-        const QStringList names = FillCallerFile(file.path, callers);
-        if (names.isEmpty())
-            qFatal("could not make the caller file");
-        for (int i = 0; i < Keystrokes; ++i) {
-            const QString &name = names[QRandomGenerator::global()->bounded(int(names.size()))];
-            file.samples.push_back({name, 2 + i % 4});
-        }
-        files.push_back(std::move(file));
-    }
+    for (const int callers : CallerSizes)
+        files.push_back({home.filePath(QStringLiteral("rgwell-%1.mdb").arg(callers)), callers, {}});
     Settings::shared().SetCallerEnabled(true);
 
     frmMain window;
