@@ -227,7 +227,10 @@ void BM_CheckReturnReceipts(benchmark::State &state)
         sendReceipts();
         state.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
-        CheckReturnReceipts();
+        {
+            LogBatch batch;
+            CheckReturnReceipts({MarkReceiptAcknowledged, [&batch] { batch.Commit(); }});
+        }
         rounds.measured.push_back(MillisecondsSince(begin));
         state.PauseTiming();
         MapiMessages &left = MailSession::shared().MAPIMessages2;
