@@ -326,7 +326,7 @@ std::optional<QByteArray> TakeSized(QByteArray &buffer, bool &tooLong)
         tooLong = true;
         return std::nullopt;
     }
-    if (buffer.size() < qsizetype(4 + size))
+    if (buffer.size() < 4 + qsizetype(size))
         return std::nullopt;
     const QByteArray block = buffer.mid(4, size);
     buffer.remove(0, 4 + size);

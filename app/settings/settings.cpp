@@ -166,7 +166,7 @@ void Settings::SetLaunch(bool value)
     const QString map = OperationMap(entry);
     if (map.size() < 2)
         return;
-    const int position = OperationMapPosition(entry);
+    const qsizetype position = OperationMapPosition(entry);
     if (position < 0)
         return;
     const QString newMap = map.left(1) + (value ? QLatin1Char('1') : QLatin1Char('0')) + map.mid(2);
@@ -245,7 +245,7 @@ void Settings::SetPopup(bool value) { writeBoolean(SECTION_KEY(Popup), value); }
 
 QString Settings::RecipsFile() const
 {
-    const QString stored = readText(SECTION_KEY(RecipsFile), QString());
+    QString stored = readText(SECTION_KEY(RecipsFile), QString());
     if (!stored.isEmpty())
         return stored;
     return ProgramDir() + QStringLiteral("recips.lst");

@@ -209,7 +209,7 @@ QList<qsizetype> SortTermsToUnindex(const QList<Token> &tokens, qsizetype from)
 
 QString SelectText(const QString &query)
 {
-    const QString trimmed = query.trimmed();
+    QString trimmed = query.trimmed();
     if (trimmed.section(QLatin1Char(' '), 0, 0).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0)
         return trimmed;
     QString name = trimmed;

@@ -190,7 +190,7 @@ bool IsFlagName(const QByteArray &flag)
 
 bool LooksLikeAddress(const QString &text)
 {
-    const int at = text.indexOf(QLatin1Char('@'));
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
     return at > 0 && at == text.lastIndexOf(QLatin1Char('@')) && at < text.size() - 1
         && CleanDisplayName(text) == text && !text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('<'))
         && !text.contains(QLatin1Char('>')) && !text.contains(QLatin1Char(','));
@@ -334,7 +334,7 @@ QString ImapBackend::idOf(quint64 uid) const
 
 quint64 ImapBackend::uidOf(const QString &id) const
 {
-    const int dot = id.indexOf(QLatin1Char('.'));
+    const qsizetype dot = id.indexOf(QLatin1Char('.'));
     bool validityOk = false;
     bool uidOk = false;
     const quint64 validity = id.left(dot).toULongLong(&validityOk);

@@ -9,6 +9,7 @@ AddressEntry MailBackend::resolve(const QString &name)
     return ResolveAgainst(addressBook(), name);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): by value so that overrides can keep the calls
 std::unique_ptr<InboxWatch> MailBackend::watchInbox(InboxWatchCalls)
 {
     return nullptr;
@@ -52,9 +53,9 @@ QHash<QString, BackendKind> &kinds()
 }
 }
 
-void RegisterBackendKind(const QString &kind, BackendKind backend)
+void RegisterBackendKind(const QString &kind, const BackendKind &backend)
 {
-    kinds().insert(kind.toLower(), std::move(backend));
+    kinds().insert(kind.toLower(), backend);
 }
 
 const BackendKind *FindBackendKind(const QString &kind)
