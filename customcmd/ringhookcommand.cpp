@@ -11,11 +11,29 @@
 #include <cstdio>
 
 #include "hookcall.h"
+#include "platform/commandinfo.h"
 #include "ringhook.h"
 #include "settings/privateprofile.h"
 #include "settings/registration.h"
 
 namespace {
+
+const char Help[] =
+    "Usage: ringhook COMMAND [IDENTIFIER]\n"
+    "Plays the mail client's part for Ringwell: when the phone-message entry that Ringwell\n"
+    "registers in MSMAIL.INI hands the command over, calls libringhook, which starts Ringwell\n"
+    "or hands the command to the copy already running.\n"
+    "\n"
+    "  0             start a new phone message\n"
+    "  1 IDENTIFIER  open that phone message in Ringwell\n"
+    "  7 IDENTIFIER  a phone message was delivered: Ringwell alerts, or shows its notifier\n"
+    "\n"
+    "  --help        show this text and exit\n"
+    "  --version     show the version and exit\n"
+    "\n"
+    "Exit status: 0 once the library was called, 1 when the entry does not hand the command\n"
+    "over, 2 for wrong arguments, 3 when the library cannot be loaded.\n"
+    "The manual: man ringhook\n";
 
 void say(const QString &text)
 {
@@ -23,15 +41,16 @@ void say(const QString &text)
 }
 
 // The library installed beside this command first, then wherever the system finds libraries.
-// The entry only names it; a path from the entry is never loaded.
+// The entry only names it; a path from the entry is never loaded. Both by the soname, the
+// interface this command was built for.
 void *loadLibrary(QString *error)
 {
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/libringhook.so");
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/" RINGHOOK_SONAME);
     if (QFileInfo::exists(beside)) {
         if (void *library = dlopen(QFile::encodeName(beside).constData(), RTLD_NOW | RTLD_LOCAL))
             return library;
     }
-    if (void *library = dlopen("libringhook.so", RTLD_NOW | RTLD_LOCAL))
+    if (void *library = dlopen(RINGHOOK_SONAME, RTLD_NOW | RTLD_LOCAL))
         return library;
     *error = QString::fromLocal8Bit(dlerror());
     return nullptr;
@@ -41,6 +60,8 @@ void *loadLibrary(QString *error)
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = AnswerInfoOption(argc, argv, "ringhook", Help))
+        return *status;
     QCoreApplication app(argc, argv);
     const QString profile = PrivateProfilePath(QLatin1String(MailProfileFile));
     const bool usable = argc >= 2 && argc <= 3;
@@ -58,13 +79,13 @@ int main(int argc, char *argv[])
     QString error;
     void *library = loadLibrary(&error);
     if (!library) {
-        say(QStringLiteral("cannot load libringhook.so: %1").arg(error));
+        say(QStringLiteral("cannot load " RINGHOOK_SONAME ": %1").arg(error));
         return HookCall::NoLibrary;
     }
     using CommandFunction = uint32_t (*)(const PARAMBLK *);
     const auto commandEntry = reinterpret_cast<CommandFunction>(dlsym(library, "COMMAND"));
     if (!commandEntry) {
-        say(QStringLiteral("libringhook.so has no COMMAND entry."));
+        say(QStringLiteral(RINGHOOK_SONAME " has no COMMAND entry."));
         return HookCall::NoLibrary;
     }
     PARAMBLK block{};

@@ -13,7 +13,7 @@
 
 #include "fuzzsupport.h"
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mail/postoffice/maildir.h"
 
 namespace {

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "mail/mapi/mailbackend.h"
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
+#include "text/modtext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (place->width < 0 || place->height < 0)
                 Broken("a placement with a negative size");
         }
-        (void)LeadingNumber(GetSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND")));
+        (void)NumberAtStart(GetSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND")));
     } catch (const SettingsError &) {
     }
     return 0;

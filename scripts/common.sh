@@ -8,12 +8,15 @@ BUILD="${RINGWELL_BUILD:-$ROOT/build}"
 JOBS="${RINGWELL_JOBS:-$(nproc)}"
 
 # What the program needs to build and run.
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite librsvg2-bin
   qt6-multimedia-dev qt6-svg-dev qtkeychain-qt6-dev libsqlite3-dev libgmime-3.0-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core fonts-liberation2)
 # What the tests and the screenshots need besides.
-TEST_PACKAGES=(xvfb xauth openbox imagemagick poppler-utils sox dbus gnome-keyring sqlite3 openssl tzdata)
-# What scripts/lint needs, and clang-format for the layout .clang-format describes.
+TEST_PACKAGES=(xvfb xauth openbox imagemagick poppler-utils sox dbus gnome-keyring sqlite3 openssl tzdata
+  mmdebstrap xdotool x11-utils desktop-file-utils)
+# What building and checking the Debian package needs besides.
+PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian desktop-file-utils appstream)
+# What scripts/lint and scripts/format need.
 LINT_PACKAGES=(clang-tidy clang-format python3)
 
 as_root() {
@@ -34,6 +37,14 @@ need_packages() {
   echo "Installing: ${missing[*]}"
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# The project's version, as CMakeLists.txt sets it, and the package scripts/package leaves.
+project_version() {
+  sed -n 's/^project(Ringwell VERSION \([0-9.]*\) .*/\1/p' "$ROOT/CMakeLists.txt"
+}
+package_file() {
+  echo "$BUILD/ringwell_$(project_version)_$(dpkg-architecture -qDEB_HOST_ARCH).deb"
 }
 
 build_project() {

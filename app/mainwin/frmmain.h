@@ -27,6 +27,20 @@ class QTimer;
 class QToolBar;
 class StatusPanels;
 
+// The keys of the tab strip's three tabs.
+namespace TabKey {
+inline const QString Pending = QStringLiteral("Pending");
+inline const QString ReceiptRequested = QStringLiteral("ReceiptRequested");
+inline const QString MessageLog = QStringLiteral("MessageLog");
+} // namespace TabKey
+
+// The keys of the status bar's three panels.
+namespace PanelKey {
+inline const QString Pending = QStringLiteral("Pending");
+inline const QString Log = QStringLiteral("Log");
+inline const QString Caller = QStringLiteral("Caller");
+} // namespace PanelKey
+
 // The main window: the message slip above, the pending list and the two log views below,
 // toolbar, menus and status bar. Created once; closing it ends the program.
 class frmMain : public QMainWindow
@@ -65,7 +79,7 @@ public:
     static QString Tag(const QWidget *control);
     static void SetTag(QWidget *control, const QString &tag);
 
-    // The tab strip by key: "Pending", "ReceiptRequested", "MessageLog".
+    // The tab strip by key (TabKey).
     QString SelectedTabKey() const;
     void SelectTab(const QString &key);
 
@@ -131,54 +145,25 @@ public:
     // Shows picture 1 or 2 of the border strips.
     void SetBorderPicture(int index);
 
-    // Commands that the toolbar, the menus, the lists and the poke box reach. Each lives in the
-    // file of its role (frmmain<role>.cpp) or hands over to its subsystem (frmmaincommands.cpp).
-    virtual void ComposeMessage();
-    virtual void SendSlip();
-    virtual void pSave();
-    virtual void ForwardMessage();
-    virtual void OpenSelectedMessage();
-    virtual void MatchRecipient();
-    virtual void OpenRecipientList();
-    virtual void DoMailCommand(const QString &CmdStr);
-    virtual void PrintCurrentMessage();
-    virtual void PrintPendingMessages();
-    virtual void DeleteSelectedMessage();
-    virtual void ForceDelivery();
-    virtual void FetchPhoneMessages(bool force, std::optional<bool> quiet);
-    virtual void NotifyNewMessages();
-    virtual void CheckReturnReceipts();
-    virtual void DialPhoneNumber();
-    virtual void ShowRecipientsForm();
-    virtual void LoadRecipientList();
-    virtual void CheckDatabases();
-    virtual void ShowDataOptionsForm();
-    virtual void ShowPreferencesForm();
-    virtual void CloseLogView();
-    virtual void ShowReceiptRequested();
-    virtual void ShowMessageLog();
-    virtual void ShowLoggedMessage();
-    virtual void IgnoreReceipt();
-    virtual void OpenCallerDatabase();
-    virtual void CloseCallerDatabase();
-    virtual bool CallerDbOpen();
-    virtual void CountInboxMessages(int &total, int &unread);
-    virtual void SearchCaller();
-    virtual void SaveCaller();
-    // True while the company and phone boxes hold what the caller type-ahead put there.
-    virtual bool CallerFilled();
-    // Writes the slip to the message log; the identifier of the record written, 0 for none.
-    virtual qint64 LogMessage();
-    // Sends the return receipt the sender of the shown message asked for; true when it went out.
-    virtual bool SendReturnReceipt(const QString &logId, const QString &senderName);
-    virtual void PollTimer();
-    virtual void ShutDown();
+    // Commands that the toolbar, the menus, the lists and the poke box reach, each in the file
+    // of its role (frmmain<role>.cpp). Commands of other rooms (printing, dialling, the log
+    // views, the caller file) are called there by their own names.
+    void ComposeMessage();
+    void SendSlip();
+    void pSave();
+    void ForwardMessage();
+    void OpenSelectedMessage();
+    void MatchRecipient();
+    void OpenRecipientList();
+    void DoMailCommand(const QString &CmdStr);
+    void DeleteSelectedMessage();
+    void FetchPhoneMessages(bool force, std::optional<bool> quiet);
+    void ShowLoggedMessage();
+    void IgnoreReceipt();
 
-    // The alerts and the polling of this window, made when first needed.
+    // The alerts and the polling of this window, made when first needed. Their switches are
+    // applied at start, once the mail session is open, and after the preferences.
     Notifications &Alerts();
-    // Starts or stops the tray icon and the watch on the inbox as their switches are set: at
-    // start, once the mail session is open, and after the preferences.
-    void ApplyAlertSwitches();
 
     // The Get Messages command.
     void GetMessages();
@@ -195,6 +180,8 @@ protected:
 private:
     // The caller, company and phone boxes, on which caller search works.
     CallerBoxes CallerSlip() const;
+
+    // The building of the window (frmmainform.cpp).
     void buildSlip(QWidget *client);
     void buildLists(QWidget *client);
     void buildToolbar(QWidget *client);
@@ -211,6 +198,13 @@ private:
     int menuHeight(int clientWidth) const;
     // What the outer size adds to the client size, in pixels.
     QSize framePixels(int clientWidth) const;
+
+    // The menu items that show another room's form and take up what it changed
+    // (frmmaincommands.cpp).
+    void RecipientListItem();
+    void DataOptionsItem();
+    void PreferencesItem();
+    void ExitItem();
 
     void TabBeforeClick(int leaving);
     void TabClick();
@@ -287,14 +281,3 @@ struct Placement {
     int left, top, width, height;
 };
 std::optional<Placement> ReadPlacement(const QString &stored);
-
-// Writes a number the way the program's placement and handle values store it: a leading blank
-// when it is not negative.
-QString NumberText(qint64 value);
-
-// Reads the number at the start of a text: leading blanks skipped, reading stops at the first
-// character that does not belong to a number, no number gives 0.
-double LeadingNumber(const QString &text);
-
-// The operation of a command: the value of its first character, 0 when that is no digit.
-int CommandDigit(const QString &command);

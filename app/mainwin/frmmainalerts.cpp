@@ -1,6 +1,8 @@
-// The main window's side of the alerts: the tick of Timer1, the new-message alert, and the
-// tray icon's counts. The alerts themselves are the start-up room's Notifications.
+// The main window's side of the alerts: making them with the fetch a poll runs, and what the
+// status bar and the tray icon take from them. The alerts themselves are the start-up room's
+// Notifications, which Timer1's tick and a fetch that finds new messages call.
 #include "mail/inboxwatcher.h"
+#include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "startup/notifications.h"
 
@@ -16,21 +18,6 @@ Notifications &frmMain::Alerts()
             [this] { RefreshMsgCount(); });
     }
     return *m_notifications;
-}
-
-void frmMain::ApplyAlertSwitches()
-{
-    Alerts().ApplySwitches();
-}
-
-void frmMain::NotifyNewMessages()
-{
-    Alerts().NotifyNewMessages();
-}
-
-void frmMain::PollTimer()
-{
-    Alerts().PollTick();
 }
 
 QString frmMain::AlertsDownReason() const

@@ -1,104 +1,39 @@
-// The main window's commands that other rooms of the program carry out: each hands the slip's
-// controls to the procedure of its subsystem, one place each.
-#include <QApplication>
-#include <QLineEdit>
-
+// The menu items that show the form of another room and then take up what it changed, and the
+// end of the program from the File menu.
 #include "data/frmdataoptions.h"
-#include "data/modapp.h"
-#include "data/moddata.h"
 #include "data/moddatalog.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
+#include "startup/notifications.h"
 #include "startup/shutdown.h"
-#include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
-#include "tools/phonedialer.h"
-#include "tools/printpending.h"
 #include "tools/recipientlist.h"
 
-void frmMain::CheckDatabases()
-{
-    ::CheckDatabases();
-}
-
-void frmMain::ShowRecipientsForm()
+void frmMain::RecipientListItem()
 {
     frmRecipients form(this, PickFromAddressBook);
     form.exec();
+    LoadRecipientList(lstRecipients);
 }
 
-void frmMain::LoadRecipientList()
-{
-    ::LoadRecipientList(lstRecipients);
-}
-
-void frmMain::ShowDataOptionsForm()
+void frmMain::DataOptionsItem()
 {
     frmDataOptions form(this, [this] { RebindLogView(*dataLog); });
     form.exec();
+    UpdateStatusBar();
 }
 
-void frmMain::OpenCallerDatabase()
-{
-    ::OpenCallerDatabase();
-}
-
-void frmMain::CloseCallerDatabase()
-{
-    ::CloseCallerDatabase();
-}
-
-bool frmMain::CallerDbOpen()
-{
-    return ::CallerDbOpen();
-}
-
-CallerBoxes frmMain::CallerSlip() const
-{
-    return {static_cast<QLineEdit *>(tbMsg[4]), static_cast<QLineEdit *>(tbMsg[5]), static_cast<QLineEdit *>(tbMsg[6])};
-}
-
-void frmMain::SearchCaller()
-{
-    // The fill changed company and phone, which is no edit of the user's.
-    if (::SearchCaller(CallerSlip()))
-        CallerEdited = false;
-}
-
-void frmMain::SaveCaller()
-{
-    ::SaveCaller(CallerSlip());
-}
-
-bool frmMain::CallerFilled()
-{
-    return ::CallerFilled();
-}
-
-void frmMain::ShutDown()
-{
-    ::ShutDown();
-}
-
-void frmMain::ShowPreferencesForm()
+void frmMain::PreferencesItem()
 {
     frmPreferences preferences(this);
     preferences.exec();
-    ApplyAlertSwitches();
+    Alerts().ApplySwitches();
+    UpdateStatusBar();
 }
 
-void frmMain::PrintCurrentMessage()
+void frmMain::ExitItem()
 {
-    ::PrintCurrentMessage(this, {tbMsg, chMsg});
-}
-
-void frmMain::PrintPendingMessages()
-{
-    ::PrintPendingMessages();
-}
-
-void frmMain::DialPhoneNumber()
-{
-    ::DialPhoneNumber(SlipText(6));
+    if (ComposedSlipMayGo())
+        ShutDown();
 }

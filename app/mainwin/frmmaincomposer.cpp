@@ -13,6 +13,7 @@
 
 #include <climits>
 
+#include "data/moddata.h"
 #include "mail/mapi/mailerror.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
@@ -235,7 +236,7 @@ bool frmMain::SendTheSlip()
         const QString subject = BuildPhoneSubject(message);
 
         if (!Forwarding && CallerEdited && CallerDbOpen())
-            SaveCaller();
+            SaveCaller(CallerSlip());
         if (!SendPhoneMessage(message.to, subject, noteText))
             return false;
         if (!Forwarding)
@@ -430,10 +431,19 @@ bool frmMain::ToBackspace()
 
 // ---- The caller box ----
 
+CallerBoxes frmMain::CallerSlip() const
+{
+    return {static_cast<QLineEdit *>(tbMsg[CallerBox]), static_cast<QLineEdit *>(tbMsg[CompanyBox]),
+            static_cast<QLineEdit *>(tbMsg[PhoneBox])};
+}
+
 void frmMain::CallerChanged()
 {
-    if (SlipText(CallerBox).size() >= 3 && CallerSearchArmed && SettingOn(&Settings::CallerEnabled))
-        SearchCaller();
+    if (SlipText(CallerBox).size() < 3 || !CallerSearchArmed || !SettingOn(&Settings::CallerEnabled))
+        return;
+    // The fill changed company and phone, which is no edit of the user's.
+    if (SearchCaller(CallerSlip()))
+        CallerEdited = false;
 }
 
 bool frmMain::CallerBackspace()

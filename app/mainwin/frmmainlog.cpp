@@ -1,5 +1,5 @@
-// The main window's log tabs: the two views of the message log, a logged record on the slip,
-// ignoring a missing receipt; writing the slip into the log, and sending and taking receipts.
+// The main window's log tabs: a logged record on the slip, ignoring a missing receipt, and
+// writing the slip being sent into the log.
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
@@ -10,20 +10,14 @@
 #include "data/jet/datacontrol.h"
 #include "data/jet/jeterror.h"
 #include "data/moddatalog.h"
-#include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "platform/messagebox.h"
-
-qint64 frmMain::LogMessage()
-{
-    QString errorText;   // neither caller reads it
-    return ::LogMessage(SlipMessage(Tag(tbMsg[1]), Tag(lblReceiptStatus)), errorText);
-}
 
 qint64 frmMain::LogSentSlip()
 {
     try {
-        return LogMessage();
+        QString dateError;  // a date the log cannot read is left out of the record
+        return LogMessage(SlipMessage(Tag(tbMsg[1]), Tag(lblReceiptStatus)), dateError);
     } catch (const JetError &error) {
         // Logging goes off, so that the next slips are not held up by the log either; the
         // file is let go, so that switching logging on again opens it anew.
@@ -36,26 +30,6 @@ qint64 frmMain::LogSentSlip()
         UpdateStatusBar();
         return 0;
     }
-}
-
-bool frmMain::SendReturnReceipt(const QString &logId, const QString &senderName)
-{
-    return ::SendReturnReceipt(logId, senderName);
-}
-
-void frmMain::CloseLogView()
-{
-    ::CloseLogView(*dataLog);
-}
-
-void frmMain::ShowReceiptRequested()
-{
-    ::ShowReceiptRequested(*dataLog);
-}
-
-void frmMain::ShowMessageLog()
-{
-    ::ShowMessageLog(*dataLog);
 }
 
 void frmMain::ShowLoggedMessage()
@@ -88,7 +62,7 @@ void frmMain::ShowLoggedMessage()
         return;
     }
     chkReturnReceipt->setChecked(true);
-    if (SelectedTabKey() == QLatin1String("ReceiptRequested")) {
+    if (SelectedTabKey() == TabKey::ReceiptRequested) {
         lblReceiptStatus->hide();
         cmdIgnore->show();
     }
@@ -103,10 +77,5 @@ void frmMain::IgnoreReceipt()
         return;
     QCoreApplication::processEvents();
     ClearMessage();
-    ShowReceiptRequested();
-}
-
-void frmMain::CheckReturnReceipts()
-{
-    ::CheckReturnReceipts();
+    ShowReceiptRequested(*dataLog);
 }

@@ -1,5 +1,4 @@
-// The pending list: fetching the inbox's phone messages, drawing the list from Messages, and
-// the counts and the forced delivery that go with them.
+// The pending list: fetching the inbox's phone messages and drawing the list from Messages.
 #include <QTime>
 
 #include "mail/messages.h"
@@ -9,6 +8,7 @@
 #include "mainwin/statuspanels.h"
 #include "platform/messagebox.h"
 #include "platform/systemformats.h"
+#include "startup/notifications.h"
 #include "text/modtext.h"
 
 namespace {
@@ -107,7 +107,7 @@ void frmMain::FetchPhoneMessages(bool force, std::optional<bool> quiet)
     // New messages are told by a grown unread count, not by their identifiers.
     if (fetched.unread > unreadBefore) {
         try {
-            NotifyNewMessages();
+            Alerts().NotifyNewMessages();
         } catch (const std::exception &) {
             // An alert that fails changes nothing of the fetch.
         }
@@ -138,16 +138,6 @@ void frmMain::ShowPendingList()
         MsgBox(QStringLiteral("Error Displaying Pending Message List\r\n\r\n") + error.description(),
                MsgBoxStyle::Exclamation, QStringLiteral("Display Messages Error"));
     }
-}
-
-void frmMain::CountInboxMessages(int &total, int &unread)
-{
-    ::CountInboxMessages(total, unread);
-}
-
-void frmMain::ForceDelivery()
-{
-    ::ForceDelivery(internalWinId());
 }
 
 void frmMain::watchPendingList()

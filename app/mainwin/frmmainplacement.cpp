@@ -44,57 +44,11 @@ int Within(int position, int length, int low, int room)
 
 } // namespace
 
-QString NumberText(qint64 value)
-{
-    return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
-}
-
-double LeadingNumber(const QString &text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
-        ++i;
-    QString number;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        number += text[i++];
-    bool digits = false;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-        number += text[i++];
-        digits = true;
-    }
-    if (i < n && text[i] == QLatin1Char('.')) {
-        number += text[i++];
-        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-            number += text[i++];
-            digits = true;
-        }
-    }
-    if (!digits)
-        return 0;
-    if (i < n && QStringLiteral("eEdD").contains(text[i])) {
-        QString exponent = QStringLiteral("e");
-        qsizetype j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+')))
-            exponent += text[j++];
-        bool exponentDigits = false;
-        while (j < n && text[j].isDigit() && text[j].unicode() < 128) {
-            exponent += text[j++];
-            exponentDigits = true;
-        }
-        if (exponentDigits)
-            number += exponent;
-    }
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    return ok ? value : 0;
-}
-
 std::optional<Placement> ReadPlacement(const QString &stored)
 {
     int place[4] = {};
     for (int i = 0; i < 4; ++i) {
-        const double value = LeadingNumber(GetField(stored, i + 1, QStringLiteral(","), 1, QString()));
+        const double value = NumberAtStart(GetField(stored, i + 1, QStringLiteral(","), 1, QString()));
         // A number beyond the 16-bit range, or a negative size, cannot place the window.
         if (!Fits16Bits(value))
             return std::nullopt;
@@ -185,7 +139,7 @@ void frmMain::SavePlacement()
     const int top = PixelsToTwipsY(y(), this);
     const QString comma = QStringLiteral(",");
     SaveSetting(QStringLiteral("Preferences"), QStringLiteral("Startup"),
-                NumberText(left) + comma + NumberText(top) + comma + NumberText(Width()) + comma + NumberText(Height()));
+                NumberWithSignSpace(left) + comma + NumberWithSignSpace(top) + comma + NumberWithSignSpace(Width()) + comma + NumberWithSignSpace(Height()));
 }
 
 void frmMain::FormResize()

@@ -5,22 +5,9 @@
 
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
+#include "mainwin/mailcommand.h"
 #include "platform/apperror.h"
 #include "platform/messagebox.h"
-
-namespace {
-
-const QString PendingTab = QStringLiteral("Pending");
-
-} // namespace
-
-int CommandDigit(const QString &command)
-{
-    if (command.isEmpty())
-        return 0;
-    const QChar first = command.at(0);
-    return first >= QLatin1Char('0') && first <= QLatin1Char('9') ? first.unicode() - '0' : 0;
-}
 
 void frmMain::PokeChanged()
 {
@@ -88,10 +75,10 @@ void frmMain::BringForward()
 void frmMain::DoMailCommand(const QString &CmdStr)
 {
     try {
-        if (SelectedTabKey() != PendingTab)
-            SelectTab(PendingTab);
-        const int digit = CommandDigit(CmdStr);
-        if (digit == 1) {
+        if (SelectedTabKey() != TabKey::Pending)
+            SelectTab(TabKey::Pending);
+        const int operation = MailCommandOperation(CmdStr);
+        if (operation == MailCommand::Open) {
             const QString id = CmdStr.mid(1);
             if (OpenListedMessage(id))
                 return;
@@ -100,7 +87,7 @@ void frmMain::DoMailCommand(const QString &CmdStr)
             if (!OpenListedMessage(id))
                 MsgBox(QStringLiteral("Unable to Open Message in Pending Messages List"), MsgBoxStyle::Exclamation,
                        QStringLiteral("DoMailCommand Error"));
-        } else if (digit == 0) {
+        } else if (operation == MailCommand::Compose) {
             ComposeMessage();
             BringForward();
         }

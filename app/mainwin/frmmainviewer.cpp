@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "data/moddatalog.h"
 #include "mail/messages.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
@@ -111,7 +112,8 @@ void frmMain::OpenSelectedMessage()
     }
     if (firstOpening) {
         try {
-            LogMessage();
+            QString dateError;  // a date the log cannot read is left out of the record
+            LogMessage(SlipMessage(Tag(tbMsg[1]), Tag(lblReceiptStatus)), dateError);
         } catch (const AppError &error) {
             // The message is shown all the same; only its record in the log is missing.
             MsgBox(error.description(), MsgBoxStyle::Exclamation);

@@ -225,8 +225,15 @@ std::optional<QString> ProfileFile::read(const QString &section, const QString &
 
 bool ProfileFile::write(const QString &section, const QString &key, const QString &value)
 {
-    if (!isValidSection(section) || !isValidKey(key) || !isValidValue(value))
-        return false;
+    return write(QList<Value>{{section, key, value}});
+}
+
+bool ProfileFile::write(const QList<Value> &values)
+{
+    for (const Value &entry : values) {
+        if (!isValidSection(entry.section) || !isValidKey(entry.key) || !isValidValue(entry.value))
+            return false;
+    }
     const QFileInfo info(m_path);
     if (!EnsureDirectory(info.absolutePath()))
         return false;
@@ -237,7 +244,10 @@ bool ProfileFile::write(const QString &section, const QString &key, const QStrin
     const FileText file = readFile(m_path);
     if (file.unreadable)
         return false;
-    return WritePlainFile(m_path, withValue(file.bytes, section, key, value), FileAccess::UserOnly);
+    QByteArray bytes = file.bytes;
+    for (const Value &entry : values)
+        bytes = withValue(bytes, entry.section, entry.key, entry.value);
+    return WritePlainFile(m_path, bytes, FileAccess::UserOnly);
 }
 
 QString ProfileFile::lockPath() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -33,6 +34,12 @@ public:
     // name, a "=" in a key) or the file cannot be read or written; the file is then left as it
     // was. A file that cannot be read is never replaced.
     bool write(const QString &section, const QString &key, const QString &value);
+    // Several values in one write: all of them are stored, or none (a new profile is never
+    // left half written).
+    struct Value {
+        QString section, key, value;
+    };
+    bool write(const QList<Value> &values);
 
     // The lock file that serialises writes, beside the file.
     QString lockPath() const;

@@ -60,6 +60,7 @@ constexpr SwitchRow switchRows[] = {
     {&frmPreferences::chkDesktopNotify, &Settings::DesktopNotify, &Settings::SetDesktopNotify},
     {&frmPreferences::chkTrayIcon, &Settings::TrayIcon, &Settings::SetTrayIcon},
     {&frmPreferences::chkWatchInbox, &Settings::WatchInbox, &Settings::SetWatchInbox},
+    {&frmPreferences::chkStartAtLogin, &Settings::StartAtLogin, &Settings::SetStartAtLogin},
 };
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -158,6 +159,13 @@ void frmPreferences::buildMessagesPage(QWidget *page)
     chPopUp = AddCheck(page, "chPopUp", QStringLiteral("D&isplay Pop-Up Dialog for new phone messages"), PageLeft, 1560);
     chkConfirmDeletes = AddCheck(page, "chkConfirmDeletes", QStringLiteral("Confirm before &Deleting Messages"), PageLeft, 1980);
     chkLaunch = AddCheck(page, "chkLaunch", QStringLiteral("L&aunch Ringwell when message opened in Inbox"), PageLeft, 2400);
+    chkStartAtLogin = AddCheck(page, "chkStartAtLogin", QStringLiteral("&Start Ringwell when you log in"), PageLeft, 2820);
+    lblStartAtLogin = AddLabel(page, "lblStartAtLogin",
+                               QStringLiteral("If selected, Ringwell waits in the system tray (or minimised) from the "
+                                              "moment you log in, so that no phone message goes unannounced."),
+                               ExplainLeft, 3120, ExplainWidth, CheckHeight, true);
+    SetGeometryTwips(lblStartAtLogin, ExplainLeft, 3120, ExplainWidth,
+                     PixelsToTwipsY(lblStartAtLogin->heightForWidth(lblStartAtLogin->width()), lblStartAtLogin));
 }
 
 void frmPreferences::buildComposingPage(QWidget *page)

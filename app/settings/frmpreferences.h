@@ -39,6 +39,8 @@ public:
     QCheckBox *chPopUp = nullptr;
     QCheckBox *chkConfirmDeletes = nullptr;
     QCheckBox *chkLaunch = nullptr;
+    QCheckBox *chkStartAtLogin = nullptr;
+    QLabel *lblStartAtLogin = nullptr;
 
     QLabel *lblComposing = nullptr;
     std::array<QCheckBox *, 6> chMsg{};

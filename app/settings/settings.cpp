@@ -1,11 +1,14 @@
 #include "settings/settings.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cmath>
 
 #include "platform/profilefile.h"
 #include "platform/messagebox.h"
+#include "settings/autostart.h"
 #include "settings/programdir.h"
 #include "settings/registration.h"
 
@@ -269,3 +272,17 @@ bool Settings::TrayIcon() const { return readBoolean(SECTION_KEY(TrayIcon), true
 void Settings::SetTrayIcon(bool value) { writeBoolean(SECTION_KEY(TrayIcon), value); }
 bool Settings::WatchInbox() const { return readBoolean(SECTION_KEY(WatchInbox), true); }
 void Settings::SetWatchInbox(bool value) { writeBoolean(SECTION_KEY(WatchInbox), value); }
+
+bool Settings::StartAtLogin() const
+{
+    return AutostartEntryPresent();
+}
+
+// Written at each OK while on, so that the entry names the program where it is now.
+void Settings::SetStartAtLogin(bool value)
+{
+    if (value)
+        WriteAutostartEntry(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    else
+        RemoveAutostartEntry();
+}

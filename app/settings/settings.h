@@ -80,6 +80,9 @@ public:
     void SetTrayIcon(bool value);
     bool WatchInbox() const;
     void SetWatchInbox(bool value);
+    // Start at login: the desktop's autostart entry for this program, not kept in the store.
+    bool StartAtLogin() const;
+    void SetStartAtLogin(bool value);
 
 private:
     QString readText(const char *section, const char *key, const QString &defaultValue) const;

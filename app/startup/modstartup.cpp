@@ -14,21 +14,31 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "data/modapp.h"
+#include "mail/mailsession.h"
+#include "mail/mapi/profiles.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
+#include "mainwin/mailcommand.h"
 #include "phonemsg/notetext.h"
 #include "platform/apperror.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/pointer.h"
+#include "platform/secretmemory.h"
 #include "platform/windowregistry.h"
+#include "settings/autostart.h"
 #include "settings/programdir.h"
 #include "settings/registration.h"
 #include "settings/settingsstore.h"
+#include "startup/frmsetup.h"
 #include "startup/frmsplash.h"
 #include "startup/frmstubnotifier.h"
+#include "startup/notifications.h"
 #include "startup/shutdown.h"
+#include "text/modtext.h"
+#include "tools/recipientlist.h"
 
 namespace {
 
@@ -149,14 +159,26 @@ int Main()
             StartNormally();
             return Run();
         }
+        // Started by the desktop at login: quietly, and not at all beside a copy already running
+        // (an empty text reaches its poke box and asks nothing of it).
+        if (commandLine == QLatin1String(MinimizedOption)) {
+            TakeDecisionLock();
+            if (PokeRunningCopy(QString()))
+                return 0;
+            Windows().removeStaleHandles();
+            StartMainWindow(true);
+            if (!ShutDownUnderWay())
+                MainWindow()->RunHeldMailCommands();
+            return Run();
+        }
         step = QStringLiteral("Parse Command Line ") + commandLine;
-        const int digit = CommandDigit(commandLine);
+        const int operation = MailCommandOperation(commandLine);
         step = QStringLiteral("Poke Message");
         TakeDecisionLock();
         if (PokeRunningCopy(commandLine))
             return 0;
         Windows().removeStaleHandles();
-        if (digit == 7) {
+        if (operation == MailCommand::Delivered) {
             step = QStringLiteral("Search for Notifier ");
             const qint64 notifier = FindTopWindow(NotifierCaption());
             if (!notifier) {
@@ -210,7 +232,7 @@ void StartNormally()
 
 bool PokeRunningCopy(const QString &command)
 {
-    const qint64 handle = qint64(LeadingNumber(GetSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND"), QStringLiteral("0"))));
+    const qint64 handle = qint64(NumberAtStart(GetSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND"), QStringLiteral("0"))));
     if (handle == 0)
         return false;
     return Windows().setWindowText(handle, command);
@@ -227,7 +249,7 @@ qint64 FindTopWindow(const QString &caption)
     return 0;
 }
 
-void StartMainWindow()
+void StartMainWindow(bool minimized)
 {
     QCoreApplication::processEvents();
     SetProgramDir(DataDirectory());
@@ -239,13 +261,31 @@ void StartMainWindow()
     // Other copies can reach this one now; what they hand over waits for the start-up's end.
     main->HoldMailCommands();
     ReleaseDecisionLock();
-    main->show();
+    if (minimized)
+        main->showMinimized();
+    else
+        main->show();
     ShowHourglass();
-    main->LoadRecipientList();
+    LoadRecipientList(main->lstRecipients);
     UnloadSplash();
     QCoreApplication::processEvents();
     if (ShutDownUnderWay())
         return;
+    // A first start: the user says how this computer joins the office's mail. Cancelled, the
+    // program ends as a cancelled logon ends it, and having written nothing it asks again next
+    // time; a post office of one's own is one of the choices, never a silent fallback.
+    if (!HasMailProfile()) {
+        RestoreNormalPointer();
+        std::optional<QString> password = RunFirstStartSetup(main);
+        if (!password) {
+            ShutDown();
+            return;
+        }
+        // The new profile signs on with the password just typed, not with the logon dialog again.
+        MailSession::shared().MAPISession1.SetPassword(*password);
+        Wipe(*password);
+        ShowHourglass();
+    }
     // A cancelled logon ends the program without a word; LogonMail has told any other failure.
     if (!LogonMail()) {
         ShutDown();
@@ -253,10 +293,13 @@ void StartMainWindow()
     }
     main->toolbarMain->update();
     main->Toolbar1->update();
-    main->CheckDatabases();
+    CheckDatabases();
     main->FetchPhoneMessages(true, true);
-    main->ApplyAlertSwitches();
+    main->Alerts().ApplySwitches();
     main->UpdateStatusBar();
     main->lvMsgs->setFocus();
+    // Minimised into the tray where there is one: the tray icon brings the window back.
+    if (minimized && main->Alerts().TrayIcon())
+        main->hide();
     RestoreNormalPointer();
 }

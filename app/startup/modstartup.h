@@ -16,8 +16,9 @@ bool PokeRunningCopy(const QString &command);
 // The first top-level window of any copy whose caption contains the text, ignoring letter
 // case; 0 when none.
 qint64 FindTopWindow(const QString &caption);
-// The start-up sequence: the main window, the logon and the first fetch.
-void StartMainWindow();
+// The start-up sequence: the main window (minimised, or in the tray where there is one), the
+// first start's setup when no mail profile exists, the logon and the first fetch.
+void StartMainWindow(bool minimized = false);
 
 // The main window of this copy once StartMainWindow has loaded it; null before.
 frmMain *MainWindow();

@@ -192,3 +192,55 @@ QString TrimBlanks(const QString &text)
         --to;
     return text.mid(from, to - from);
 }
+
+QString NumberWithSignSpace(qint64 value)
+{
+    return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
+}
+
+namespace {
+
+// Appends the sign at position i, when there is one, and moves past it.
+void TakeSign(const QString &text, qsizetype &i, QString &number)
+{
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        number += text[i++];
+}
+
+// Appends the digits 0 to 9 from position i on and moves past them; true when there was one.
+bool TakeDigits(const QString &text, qsizetype &i, QString &number)
+{
+    const qsizetype from = i;
+    while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+        number += text[i++];
+    return i > from;
+}
+
+} // namespace
+
+double NumberAtStart(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    QString number;
+    TakeSign(text, i, number);
+    bool digits = TakeDigits(text, i, number);
+    if (i < text.size() && text[i] == QLatin1Char('.')) {
+        number += text[i++];
+        digits = TakeDigits(text, i, number) || digits;
+    }
+    if (!digits)
+        return 0;
+    if (i < text.size() && QStringLiteral("eEdD").contains(text[i])) {
+        // An exponent without digits is no part of the number.
+        QString exponent = QStringLiteral("e");
+        qsizetype j = i + 1;
+        TakeSign(text, j, exponent);
+        if (TakeDigits(text, j, exponent))
+            number += exponent;
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    return ok ? value : 0;
+}

@@ -37,3 +37,12 @@ void CutSelection();
 // The text without the blanks at either end; other white space stays, as the system's Trim
 // leaves it.
 QString TrimBlanks(const QString &text);
+
+// A number as the settings store the window's placement and handle: a blank where a minus
+// sign would stand when it is not negative (" 2475", "-30").
+QString NumberWithSignSpace(qint64 value);
+
+// The number at the start of a text: leading blanks skipped, reading stops at the first
+// character that does not belong to a number, no number gives 0. Reads what
+// NumberWithSignSpace writes, and a stored value someone typed by hand.
+double NumberAtStart(const QString &text);

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mail/postoffice/maildir.h"
 #include "phonemsg/notetext.h"
 

@@ -24,7 +24,7 @@
 
 #include "mail/imap/imapbackend.h"
 #include "mail/imap/smtpsubmission.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "benchmailbox.h"
 #include "phonemsg/notetext.h"
 

@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mail/mapi/profiles.h"
 #include "mail/postoffice/postoffice.h"
 #include "phonemsg/notetext.h"

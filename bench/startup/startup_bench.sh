@@ -18,7 +18,7 @@ export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XD
 "$BUILD/bench/startup/startup_mailbox" "$MESSAGES"
 ready="$home/ready"
 
-# One start that is not counted: it makes the profile and registers the program.
+# One start that is not counted: it registers the program.
 RINGWELL_PROBE_T0=$EPOCHREALTIME RINGWELL_PROBE_READY="$home/warmup" "$BUILD/ringwell" 2>/dev/null
 for ((i = 0; i < RUNS; i++)); do
   RINGWELL_PROBE_T0=$EPOCHREALTIME RINGWELL_PROBE_READY="$ready" "$BUILD/ringwell" 2>/dev/null

@@ -15,6 +15,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = app.arguments().value(1).toInt();
+    // The profile the setup of a first start would write, so that the program starts at once.
+    EnsureDefaultProfile();
     QDir().mkpath(DefaultPostOfficePath());
     Maildir box = PostOffice(DefaultPostOfficePath()).mailbox(DefaultMailbox());
     box.ensure();

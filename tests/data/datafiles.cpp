@@ -26,15 +26,6 @@ QList<int> AddLogRows(const QString &path, const QList<LogRow> &rows)
     return ids;
 }
 
-QStringList Sqlite3(const QString &path, const QString &sql)
-{
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path, sql});
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 QStringList RunHelper(const QString &path, const QStringList &arguments)
 {
     QProcess process;

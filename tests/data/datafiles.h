@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "data/jet/dbengine.h"
+#include "sqlitecommand.h"
 
 // A folder for the database files of one test.
 class DataFolder
@@ -29,10 +30,6 @@ struct LogRow {
 
 // Adds the records to the log file at the path (which must exist) and returns their IDs.
 QList<int> AddLogRows(const QString &path, const QList<LogRow> &rows);
-
-// The output of the sqlite3 command on the file, one line per row, columns joined by "|";
-// empty when the command failed.
-QStringList Sqlite3(const QString &path, const QString &sql);
 
 // The output lines of the helper program run on the file.
 QStringList RunHelper(const QString &path, const QStringList &arguments);

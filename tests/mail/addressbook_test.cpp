@@ -5,7 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "mail/mapi/addressbookdialog.h"
+#include "mail/ui/addressbookdialog.h"
+#include "mail/ui/qtmailprompts.h"
 #include "mail/mapi/mailerror.h"
 #include "phonemsg/notetext.h"
 #include "postofficefixture.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mail/postoffice/postoffice.h"
 #include "phonemsg/notetext.h"
 #include "concurrencybody.h"

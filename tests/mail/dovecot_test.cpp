@@ -14,7 +14,7 @@
 #include <optional>
 #include <sys/stat.h>
 
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mailworld.h"
 #include "phonemsg/notetext.h"
 #include "postofficefixture.h"

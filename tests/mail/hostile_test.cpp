@@ -4,7 +4,7 @@
 #include <QRandomGenerator>
 
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mail/postoffice/postoffice.h"
 #include "mail/postoffice/postofficebackend.h"
 #include "phonemsg/notetext.h"

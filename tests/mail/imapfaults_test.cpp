@@ -401,3 +401,55 @@ TEST_F(ImapFaults, ARefusedSignOnClosesTheConnectionAndEveryLaterOperationReport
 }
 
 } // namespace
+
+namespace {
+
+// A server without AUTH=PLAIN, SASL-IR or LITERAL+ still takes the sign-on, each in the form
+// the protocol gives it; a class that is not ASCII is searched for in UTF-8.
+TEST_F(ImapFaults, ServersWithoutTheCommonExtensionsGetCommandsTheyCanRead)
+{
+    const QByteArray Class = QStringLiteral("IPM.Téléphone").toUtf8();
+    const QByteArray Search = "R4 UID SEARCH CHARSET UTF-8 UNDELETED HEADER X-Message-Class {" + QByteArray::number(Class.size());
+    const struct {
+        const char *what;
+        const char *capabilities;
+        QByteArray password;
+        QList<QByteArray> signOn;  // up to the server's OK
+        QByteArray sent;           // the first command, literals included
+    } rows[] = {
+        {"LOGIN where AUTH=PLAIN is not offered", "IMAP4rev1", Password,
+         {"C: R1 LOGIN \"bob\" \"fake secret 7\""}, "R1 LOGIN \"bob\" \"fake secret 7\"\r\n"},
+        {"a quote and a backslash escaped", "IMAP4rev1", "a\"b\\c", {"C: R1 LOGIN \"bob\" \"a\\\"b\\\\c\""},
+         "R1 LOGIN \"bob\" \"a\\\"b\\\\c\"\r\n"},
+        {"a line break as a literal the server first agrees to", "IMAP4rev1", "two\nlines",
+         {"C: R1 LOGIN \"bob\" {9}"}, "R1 LOGIN \"bob\" {9}\r\ntwo\nlines\r\n"},
+        {"a literal sent at once to a server with LITERAL+", "IMAP4rev1 LITERAL+", "two\nlines",
+         {"C: R1 LOGIN \"bob\" {9+}"}, "R1 LOGIN \"bob\" {9+}\r\ntwo\nlines\r\n"},
+        {"AUTHENTICATE PLAIN answering the continuation without SASL-IR", "IMAP4rev1 AUTH=PLAIN", Password,
+         {"C: R1 AUTHENTICATE PLAIN", "S: + ", "C: " + PlainResponse()}, "R1 AUTHENTICATE PLAIN\r\n"},
+    };
+    for (const auto &row : rows) {
+        const QByteArray capabilities = QByteArray(row.capabilities) + " UIDPLUS";
+        const QByteArray search = Search + (capabilities.contains("LITERAL+") ? "+}" : "}");
+        const QList<QByteArray> fetchOfClass = {"C: R3 NOOP", "S: R3 OK", "C: " + search, "S: * SEARCH", "S: R4 OK"};
+        const QList<QByteArray> script = QList<QByteArray>{"S: * OK [CAPABILITY " + capabilities + "] fake ready"} + row.signOn
+            + QList<QByteArray>{"S: R1 OK [CAPABILITY " + capabilities + "] signed on", "C: R2 SELECT INBOX",
+                                "S: * OK [UIDVALIDITY 7] UIDs valid", "S: R2 OK selected"}
+            + fetchOfClass;
+        FakeImapServer server({script}, Trusted());
+        writeProfile(server.port());
+        MailUser user;
+        QString description;
+        ASSERT_EQ(ImapWorld::signOn(user, QStringLiteral("fake"), QString::fromUtf8(row.password), &description), 0)
+            << row.what << ": " << qPrintable(description) << qPrintable(server.problems().join(QLatin1Char('\n')));
+        user.messages.SetFetchMsgType(QString::fromUtf8(Class));
+        EXPECT_NO_THROW(user.messages.Fetch()) << row.what;
+        EXPECT_EQ(server.problems(), QStringList()) << row.what;
+        const QList<QByteArray> received = server.received();
+        ASSERT_FALSE(received.isEmpty()) << row.what;
+        EXPECT_EQ(received.first(), row.sent) << row.what;
+        EXPECT_EQ(received.last(), search + "\r\n" + Class + "\r\n") << row.what;
+    }
+}
+
+} // namespace

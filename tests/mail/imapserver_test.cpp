@@ -17,7 +17,7 @@
 
 #include "mail/imap/smtpsubmission.h"
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mailusercopy.h"
 #include "mailworld.h"
 #include "phonemsg/notetext.h"

@@ -212,8 +212,9 @@ TEST_F(ImapWatchFaults, AWatchWhoseServerWentAwayIsSetUpAgainByItself)
     ASSERT_TRUE(watcher.Watch());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted() == 5 && watcher.Live(); }, 30000))
         << qPrintable(states.join(QLatin1Char('\n')));
-    // Tried again after one second, then two, then four.
-    EXPECT_GE(clock.elapsed(), InboxWatcher::FirstRetryMs * 7);
+    // Tried again after one second, then two, then four (Qt's coarse timers may fire up to 5%
+    // early).
+    EXPECT_GE(clock.elapsed(), InboxWatcher::FirstRetryMs * 7 * 95 / 100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 20000)) << "what came in meanwhile";
     EXPECT_FALSE(watcher.Down());
     ASSERT_GE(states.size(), 3) << qPrintable(states.join(QLatin1Char('\n')));

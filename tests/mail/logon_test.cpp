@@ -12,7 +12,8 @@
 #include <functional>
 #include <sys/stat.h>
 
-#include "mail/mapi/logondialog.h"
+#include "mail/ui/logondialog.h"
+#include "mail/ui/qtmailprompts.h"
 #include "mail/mapi/mailerror.h"
 #include "mail/postoffice/postoffice.h"
 #include "platform/paths.h"

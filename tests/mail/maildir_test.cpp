@@ -6,7 +6,7 @@
 #include <sys/time.h>
 
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mail/postoffice/maildir.h"
 #include "phonemsg/notetext.h"
 #include "postofficefixture.h"

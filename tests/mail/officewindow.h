@@ -5,12 +5,12 @@
 #include <memory>
 #include <utility>
 
+#include "mainwin/frmmain.h"
 #include "officefixture.h"
 #include "scriptedmessagebox.h"
 
-// Bob's program on the post office he shares with Ann: signed on, its main window (the real
-// one, or a test's kind of it) shown and active, and the message boxes scripted.
-template <typename Window>
+// Bob's program on the post office he shares with Ann: signed on, its main window shown and
+// active, and the message boxes scripted.
 class OfficeWindowFixture : public OfficeFixture
 {
 protected:
@@ -18,7 +18,7 @@ protected:
     {
         OfficeFixture::SetUp();
         ASSERT_TRUE(LogonMail());
-        window = std::make_unique<Window>();
+        window = std::make_unique<frmMain>();
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -29,10 +29,10 @@ protected:
         OfficeFixture::TearDown();
     }
 
-    // The phone messages in Ann's inbox: subject and note text of each.
-    QList<std::pair<QString, QString>> annsInbox()
+    // The messages of that class in Ann's inbox: subject and note text of each.
+    QList<std::pair<QString, QString>> annsInbox(const QString &messageClass = QString::fromUtf16(PhoneMessageClass))
     {
-        ann->messages.SetFetchMsgType(QString::fromUtf16(PhoneMessageClass));
+        ann->messages.SetFetchMsgType(messageClass);
         ann->messages.Fetch();
         QList<std::pair<QString, QString>> found;
         for (int i = 0; i < ann->messages.MsgCount(); ++i) {
@@ -43,5 +43,5 @@ protected:
     }
 
     ScriptedBoxesScope scope;
-    std::unique_ptr<Window> window;
+    std::unique_ptr<frmMain> window;
 };

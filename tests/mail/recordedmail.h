@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QStringList>
 
 #include <optional>
 
@@ -10,9 +11,9 @@
 #include "mail/postoffice/postofficebackend.h"
 
 // The post office, with what a test cannot see or make happen on it: how often the program
-// asked it to download waiting mail, a mail system that refuses the download or gives one
-// message twice, and one that tells each change of the inbox on its own. Profiles of kind
-// "recorded" use it.
+// asked it to download waiting mail and which classes of message it fetched, a mail system
+// that refuses the download or gives one message twice, and one that tells each change of the
+// inbox on its own. Profiles of kind "recorded" use it.
 class RecordedMail : public MailBackend
 {
 public:
@@ -20,6 +21,7 @@ public:
         int opened = 0;
         int closed = 0;
         int downloads = 0;
+        QStringList fetched;  // the message class of each fetch, in order
         std::optional<Qt::CursorShape> cursorAtDownload;  // the pointer while it downloaded
         std::optional<QString> refuseDownload;            // the mail system's description
         bool repeatFirst = false;                         // a fetch gives the first message twice
@@ -54,6 +56,7 @@ public:
     }
     QList<MessageHeader> fetch(const QString &messageClass) override
     {
+        record().fetched << messageClass;
         QList<MessageHeader> found = m_office->fetch(messageClass);
         if (record().repeatFirst && !found.isEmpty())
             found.insert(1, found.first());

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/mapi/mailbackend.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "phonemsg/notetext.h"
 #include "postofficefixture.h"
 #include "qtprint.h"

@@ -1,6 +1,8 @@
 // The composer on a real post office: a new slip and its defaults, sending it, the type-ahead
 // of the recipient box and its list, the keys of the slip, and the look of the ticked boxes.
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
@@ -10,7 +12,7 @@
 #include "qtprint.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
-#include "slipwindow.h"
+#include "slipfixture.h"
 
 namespace {
 
@@ -35,10 +37,11 @@ protected:
         QStringList contents;
         for (int i = 1; i <= 7; ++i)
             contents << window->SlipText(i);
-        contents << window->ticked();
+        contents << TickedBoxes(*window);
         return contents;
     }
     QWidget *focused() const { return QApplication::focusWidget(); }
+    QLineEdit *box(int index) const { return static_cast<QLineEdit *>(window->tbMsg[index]); }
 
     void setRecipients(const QStringList &names)
     {
@@ -60,7 +63,7 @@ TEST_F(Composer, ANewSlipStartsWithTheDefaultActionsTheDateAndTheTime)
         SetDefaultActions(QLatin1String(row.defaults));
         window->SetSlipText(4, QStringLiteral("left over"));
         window->ComposeMessage();
-        EXPECT_EQ(window->ticked(), QLatin1String(row.ticked));
+        EXPECT_EQ(TickedBoxes(*window), QLatin1String(row.ticked));
         EXPECT_EQ(window->SlipText(4), QString());
         EXPECT_EQ(window->SlipText(1), QDate::currentDate().toString(QStringLiteral("M/d/yy")));
         EXPECT_TRUE(AmPmTime.match(window->SlipText(2)).hasMatch()) << window->SlipText(2).toStdString();
@@ -99,7 +102,7 @@ TEST_F(Composer, TickedBoxesAreBoldAndUrgentHasItsOwnLook)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(window->chMsg[i]->font().bold(), i == 5) << i;
 
-    window->clickBox(5);
+    ClickBox(*window, 5);
     EXPECT_FALSE(urgent->isChecked());
     EXPECT_FALSE(urgent->font().bold());
     EXPECT_EQ(urgent->font().pointSizeF(), normalSize);
@@ -107,11 +110,11 @@ TEST_F(Composer, TickedBoxesAreBoldAndUrgentHasItsOwnLook)
     EXPECT_EQ(border(), normalBorder);
 
     for (int i : {0, 1, 2, 3, 4}) {
-        window->clickBox(i);
+        ClickBox(*window, i);
         EXPECT_TRUE(window->chMsg[i]->isChecked()) << i;
         EXPECT_TRUE(window->chMsg[i]->font().bold()) << i;
         EXPECT_EQ(window->chMsg[i]->font().pointSizeF(), normalSize) << i;
-        window->clickBox(i);
+        ClickBox(*window, i);
         EXPECT_FALSE(window->chMsg[i]->font().bold()) << i;
     }
     EXPECT_TRUE(scope.boxes().asked.empty()) << "action boxes save nothing";
@@ -159,44 +162,77 @@ TEST_F(Composer, TheReceiptBoxFollowsLoggingAndTheReceiptSetting)
 
 TEST_F(Composer, CallerSearchIsArmedOnlyForANewSlipWithCallerSearchOn)
 {
+    callersIn({{QStringLiteral("Dana Ruiz"), QStringLiteral("Acme Tool Supply"), QStringLiteral("555-0142")}});
+    CloseCallerDatabase();
+    const auto typeCaller = [this](const QString &text) {
+        box(4)->clear();
+        box(5)->clear();
+        QTest::keyClicks(box(4), text);
+    };
+
     // Off: nothing opened, nothing searched.
     Settings::shared().SetCallerEnabled(false);
     window->ComposeMessage();
     EXPECT_FALSE(window->CallerSearchArmed);
-    QTest::keyClicks(window->box(4), QStringLiteral("Dana"));
-    EXPECT_TRUE(window->seams.isEmpty());
+    typeCaller(QStringLiteral("Dana"));
+    EXPECT_EQ(window->SlipText(5), QString());
+    EXPECT_FALSE(CallerDbOpen());
 
-    // On with the file closed: opened under the hourglass, and armed even if it did not open.
+    // On with the file closed: opened, and the type-ahead fills from the third character on.
     Settings::shared().SetCallerEnabled(true);
     window->ComposeMessage();
-    EXPECT_EQ(window->seams, QStringList({"OpenCallerDatabase"}));
-    EXPECT_EQ(window->cursorAtCallerOpen, Qt::WaitCursor);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(CallerDbOpen());
     EXPECT_TRUE(window->CallerSearchArmed);
-    window->seams.clear();
-    QTest::keyClicks(window->box(4), QStringLiteral("Dana"));
-    EXPECT_EQ(window->seams, QStringList({"SearchCaller(Dan)", "SearchCaller(Dana)"})) << "from the third character on";
+    typeCaller(QStringLiteral("Da"));
+    EXPECT_EQ(window->SlipText(5), QString());
+    QTest::keyClicks(box(4), QStringLiteral("n"));
+    EXPECT_EQ(window->SlipText(4), QStringLiteral("Dana Ruiz"));
+    EXPECT_EQ(box(4)->selectedText(), QStringLiteral("a Ruiz"));
+    EXPECT_EQ(window->SlipText(5), QStringLiteral("Acme Tool Supply"));
+    EXPECT_EQ(window->SlipText(6), QStringLiteral("555-0142"));
 
-    // On with the file open: not opened again.
-    window->callerDbOpen = true;
-    window->seams.clear();
+    // On with the file open: not opened again, so a file whose name has gone since goes on
+    // serving the search without a word.
+    ASSERT_TRUE(QFile::rename(callerFile(), callerFile() + QStringLiteral(".moved")));
     window->ComposeMessage();
-    EXPECT_TRUE(window->seams.isEmpty());
+    EXPECT_TRUE(scope.boxes().asked.empty());
     EXPECT_TRUE(window->CallerSearchArmed);
+    typeCaller(QStringLiteral("Dan"));
+    EXPECT_EQ(window->SlipText(5), QStringLiteral("Acme Tool Supply"));
+    ASSERT_TRUE(QFile::rename(callerFile() + QStringLiteral(".moved"), callerFile()));
 
     // A slip not started as a new one searches nothing.
     window->ClearMessage();
-    QTest::keyClicks(window->box(4), QStringLiteral("Dana"));
-    EXPECT_TRUE(window->seams.isEmpty());
+    typeCaller(QStringLiteral("Dana"));
+    EXPECT_EQ(window->SlipText(5), QString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Composer, ACallerFileOpenedForANewSlipIsOpenedUnderTheHourglassAndArmedEvenIfItFails)
+{
+    Settings::shared().SetCallerMDB(callerFile());
+    Settings::shared().SetCallerEnabled(true);
+    std::optional<Qt::CursorShape> cursor;
+    scope.boxes().whileShown = [&] {
+        const QCursor *shown = QApplication::overrideCursor();
+        cursor = shown ? std::optional(shown->shape()) : std::nullopt;
+    };
+    scope.boxes().answers = {MsgBoxAnswer::No};  // the file is missing: not made
+    window->ComposeMessage();
+    ASSERT_EQ(scope.boxes().asked.size(), 1u);
+    EXPECT_EQ(scope.boxes().asked[0].text, QStringLiteral("The Caller Database Could Not Be Found.  Should A New Database Be Created?"));
+    EXPECT_EQ(cursor, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(CallerDbOpen());
+    EXPECT_TRUE(window->CallerSearchArmed);
 }
 
 TEST_F(Composer, SendingDeliversTheSlipAndLeavesItEmpty)
 {
-    Settings::shared().SetMessageLogEnabled(true);
+    logInto();
     Settings::shared().SetReturnReceipt(true);
-    window->logId = 57;
     fillSlip();
-    window->clickBox(5);
+    ClickBox(*window, 5);
     PhoneMessage expected;
     expected.date = window->SlipText(1);
     expected.time = window->SlipText(2);
@@ -207,11 +243,11 @@ TEST_F(Composer, SendingDeliversTheSlipAndLeavesItEmpty)
     expected.note = QStringLiteral("Needs the quote\r\nbefore Friday.");
     expected.actions.set(0).set(2).set(5);
     expected.receiptRequested = true;
-    expected.logId = QStringLiteral("57");
+    expected.logId = QStringLiteral("1");  // the record the log made for it
 
-    window->clickButton(QStringLiteral("Send"));
+    ClickButton(*window, QStringLiteral("Send"));
     EXPECT_TRUE(scope.boxes().asked.empty());
-    EXPECT_EQ(window->seams, QStringList({"LogMessage"}));
+    EXPECT_EQ(logged(), QStringList({"1|Dana Ruiz|Ann Lee"}));
     const auto inbox = annsInbox();
     ASSERT_EQ(inbox.size(), 1);
     EXPECT_EQ(inbox[0].first, QStringLiteral("PHONE: ! Dana Ruiz\t555-0142"));
@@ -221,10 +257,9 @@ TEST_F(Composer, SendingDeliversTheSlipAndLeavesItEmpty)
 
     // Logging off: not logged, identifier 0.
     Settings::shared().SetMessageLogEnabled(false);
-    window->seams.clear();
     fillSlip();
     window->SendSlip();
-    EXPECT_TRUE(window->seams.isEmpty());
+    EXPECT_EQ(logged(), QStringList({"1|Dana Ruiz|Ann Lee"}));
     EXPECT_TRUE(annsInbox().value(1).second.endsWith(QStringLiteral("\r\n[[0|00]]")));
 }
 
@@ -280,6 +315,7 @@ TEST_F(Composer, TheRecipientCheckAndFailuresKeepTheSlip)
         {"the user cancelled the send in the mail system", QStringLiteral("Ann Lee"),
          [] { RecordedMail::record().sendFails = MailErrorNumber::CancelledDuringSend; }, {}, false},
     };
+    logInto();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.shows);
         scope.boxes().asked.clear();
@@ -306,7 +342,7 @@ TEST_F(Composer, TheRecipientCheckAndFailuresKeepTheSlip)
         EXPECT_EQ(slipContents(), before);
         EXPECT_EQ(focused() == window->tbMsg[3], row.focusOnTo);
         EXPECT_TRUE(annsInbox().isEmpty());
-        EXPECT_TRUE(window->seams.isEmpty()) << "nothing logged";
+        EXPECT_TRUE(logged().isEmpty()) << "nothing logged";
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
@@ -330,16 +366,27 @@ TEST_F(Composer, TheCallerIsSavedOnlyWhenEditedNotForwardedAndTheFileIsOpen)
         {false, true, true, true, true},   {false, false, true, false, true}, {false, true, false, false, true},
         {true, true, true, false, false},
     };
+    callersIn({});
+    QStringList saved;
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << "forwarding " << row.forwarding << ", edited " << row.edited << ", open " << row.open);
         fillSlip();
-        window->seams.clear();
+        const QString caller = QStringLiteral("Caller %1").arg(int(annsInbox().size()) + 1);
+        window->SetSlipText(4, caller);
         window->CallerEdited = row.edited;
-        window->callerDbOpen = row.open;
+        if (row.open)
+            ASSERT_TRUE(CallerDbOpen()) << "composing opened it";
+        else
+            CloseCallerDatabase();
         window->Forwarding = row.forwarding;
         window->SendSlip();
         window->Forwarding = false;
-        EXPECT_EQ(window->seams.contains(QStringLiteral("SaveCaller")), row.saved);
+        if (row.saved)
+            saved << caller;
+        QStringList stored;
+        for (const StoredCaller &found : callers())
+            stored << found.name;
+        EXPECT_EQ(stored, saved);
         EXPECT_EQ(window->SlipText(4).isEmpty(), row.cleared) << "a forward keeps the slip";
     }
     EXPECT_EQ(annsInbox().size(), int(std::size(rows)));
@@ -348,20 +395,20 @@ TEST_F(Composer, TheCallerIsSavedOnlyWhenEditedNotForwardedAndTheFileIsOpen)
 TEST_F(Composer, CompanyAndPhoneChangesMarkTheCallerEdited)
 {
     window->ComposeMessage();
-    for (int box : {5, 6}) {
+    for (int index : {5, 6}) {
         window->CallerEdited = false;
-        QTest::keyClicks(window->box(box), QStringLiteral("x"));
-        EXPECT_TRUE(window->CallerEdited) << box;
+        QTest::keyClicks(box(index), QStringLiteral("x"));
+        EXPECT_TRUE(window->CallerEdited) << index;
     }
     window->CallerEdited = false;
-    QTest::keyClicks(window->box(4), QStringLiteral("x"));
+    QTest::keyClicks(box(4), QStringLiteral("x"));
     EXPECT_FALSE(window->CallerEdited);
 }
 
 TEST_F(Composer, SavingWithoutAReceivedMessageSaysSo)
 {
     window->ComposeMessage();
-    window->clickButton(QStringLiteral("Save"));
+    ClickButton(*window, QStringLiteral("Save"));
     ASSERT_EQ(scope.boxes().asked.size(), 1u);
     EXPECT_EQ(scope.boxes().asked[0], (AskedBox{QStringLiteral("Select a Message to Save"), 48, QStringLiteral("MAPI Ringwell")}));
 }
@@ -369,7 +416,7 @@ TEST_F(Composer, SavingWithoutAReceivedMessageSaysSo)
 TEST_F(Composer, TheRecipientBoxCompletesFromTheList)
 {
     setRecipients({QStringLiteral("Bob Roe"), QStringLiteral("Anne Lee"), QStringLiteral("ann marsh"), QStringLiteral("Ann Lee")});
-    QLineEdit *to = window->box(3);
+    QLineEdit *to = box(3);
     const struct {
         const char *typed;
         const char *text;
@@ -416,7 +463,7 @@ TEST_F(Composer, TheRecipientBoxCompletesFromTheList)
 TEST_F(Composer, BackspaceInTheRecipientBoxDropsTheCompletion)
 {
     setRecipients({QStringLiteral("Anne Lee"), QStringLiteral("Bob Roe")});
-    QLineEdit *to = window->box(3);
+    QLineEdit *to = box(3);
     to->setFocus();
     QTest::keyClicks(to, QStringLiteral("Ann"));
     ASSERT_EQ(to->selectedText(), QStringLiteral("e Lee"));
@@ -439,30 +486,35 @@ TEST_F(Composer, BackspaceInTheCallerBox)
 {
     const struct {
         const char *shows;
+        const char *name;  // typed; "Dana Ruiz" is the caller file's, and fills the slip
         int selectFrom;
-        bool filled;
         const char *caller;
+        const char *selected;
         int caret;
         bool companyKept;
     } rows[] = {
-        {"P = 3 after a fill: two characters, caret at the end, company and phone emptied", 3, true, "Da", 2, false},
-        {"P = 3 typed by hand: company and phone stay", 3, false, "Da", 2, true},
-        {"P = 5: the key is swallowed, the text is the first four", 5, true, "Dana", 4, true},
-        {"P = 2: the key acts as usual", 2, true, "Da", 2, true},
+        {"P = 3 after a fill: two characters, caret at the end, company and phone emptied", "Dana Ruiz", 3, "Da", "", 2, false},
+        {"P = 3 typed by hand: company and phone stay", "Dora Kimm", 3, "Do", "", 2, true},
+        {"P = 5: the key is swallowed, the first four are completed again", "Dana Ruiz", 5, "Dana Ruiz", " Ruiz", 4, true},
+        {"P = 2: the key acts as usual", "Dana Ruiz", 2, "Da", "", 2, true},
     };
+    callersIn({{QStringLiteral("Dana Ruiz"), QStringLiteral("Acme"), QStringLiteral("555-0142")}});
     window->ComposeMessage();
-    QLineEdit *caller = window->box(4);
+    QLineEdit *caller = box(4);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.shows);
-        window->callerFilled = row.filled;
-        window->SetSlipText(4, QStringLiteral("Dana Ruiz"));
+        const QString name = QLatin1String(row.name);
+        caller->clear();
+        // The first three characters, as typed, then the rest: a name the file holds is filled.
+        QTest::keyClicks(caller, name.left(3));
+        caller->setText(name);
         window->SetSlipText(5, QStringLiteral("Acme"));
         window->SetSlipText(6, QStringLiteral("555-0142"));
-        caller->setSelection(row.selectFrom, 9 - row.selectFrom);
+        caller->setSelection(row.selectFrom, int(name.size()) - row.selectFrom);
         QTest::keyClick(caller, Qt::Key_Backspace);
         EXPECT_EQ(caller->text(), QLatin1String(row.caller));
-        EXPECT_EQ(caller->cursorPosition(), row.caret);
-        EXPECT_FALSE(caller->hasSelectedText());
+        EXPECT_EQ(caller->selectedText(), QLatin1String(row.selected));
+        EXPECT_EQ(caller->selectionStart() == -1 ? caller->cursorPosition() : caller->selectionStart(), row.caret);
         EXPECT_EQ(window->SlipText(5), row.companyKept ? QStringLiteral("Acme") : QString());
         EXPECT_EQ(window->SlipText(6), row.companyKept ? QStringLiteral("555-0142") : QString());
     }
@@ -494,7 +546,7 @@ TEST_F(Composer, TheRecipientListDropsDownAndTakesAnEntry)
 
     // The arrow button opens it; keys that move the selection only move it.
     window->LastListKey = 65;
-    QTest::mouseClick(window->Toolbar1->widgetForAction(window->Toolbar1->actions().value(0)), Qt::LeftButton);
+    ClickArrow(*window);
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(focused(), list);
     EXPECT_EQ(window->LastListKey, 0);

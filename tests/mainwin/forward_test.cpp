@@ -5,15 +5,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProcess>
+#include <QListWidget>
 #include <QPushButton>
 
+#include "colleaguecopy.h"
 #include "mail/mapi/mailerror.h"
-#include "officecopy.h"
+#include "mail/mapi/profiles.h"
+#include "mail/modmail.h"
 #include "phonemsg/notetext.h"
+#include "postofficefixture.h"
 #include "qtprint.h"
+#include "recordedmail.h"
+#include "scriptedmessagebox.h"
+#include "scriptedsound.h"
+#include "settings/settings.h"
 #include "settings/settingsstore.h"
-#include "slipwindow.h"
+#include "windowuser.h"
 
 namespace {
 
@@ -55,7 +62,10 @@ protected:
         ASSERT_TRUE(SaveProfileValue(QStringLiteral("pat"), QStringLiteral("Kind"), QStringLiteral("recorded")));
         ASSERT_TRUE(SaveProfileValue(QStringLiteral("General"), QStringLiteral("Default"), QStringLiteral("pat")));
         ASSERT_TRUE(LogonMail());
-        window = std::make_unique<SlipWindow>();
+        // A new message beeps on a sound card of the test's and puts up no pop-up, which would
+        // take the keys from the slip.
+        Settings::shared().SetPopup(false);
+        window = std::make_unique<frmMain>();
         // The pick list would complete a name that begins one of its entries.
         window->lstRecipients->addItems({QStringLiteral("Lee Ward"), QStringLiteral("Sam Hillary")});
         window->show();
@@ -80,7 +90,7 @@ protected:
     {
         const QList<QTreeWidgetItem *> found = window->lvMsgs->findItems(caller, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << caller.toStdString();
-        window->clickItem(found.first());
+        ClickItem(*window, found.first());
         ASSERT_EQ(window->SlipText(4), caller);
     }
 
@@ -143,39 +153,26 @@ protected:
         QStringList shown;
         for (int i = 1; i <= 7; ++i)
             shown << window->SlipText(i);
-        shown << window->ticked() << window->laBy->text() << window->lblReceiptStatus->text()
+        shown << TickedBoxes(*window) << window->laBy->text() << window->lblReceiptStatus->text()
               << frmMain::Tag(window->lblReceiptStatus) << frmMain::Tag(window->tbMsg[1])
               << QString::number(window->chkReturnReceipt->isChecked()) << QString::number(window->cbForward->isEnabled())
               << window->MessageID;
         return shown;
     }
 
-    // Another person's copy of the program, in a process of its own.
+    // Another person's copy of the program, in a process of its own: it sends the slip given,
+    // or opens what it received and gives the slips it showed.
     QJsonArray runCopy(const QString &mailbox, const QString &name, const std::optional<QJsonObject> &send = std::nullopt)
     {
-        QProcess copy;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(OfficeCopy::OfficeVariable), postOffice);
-        environment.insert(QLatin1String(OfficeCopy::MailboxVariable), mailbox);
-        environment.insert(QLatin1String(OfficeCopy::NameVariable), name);
-        if (send)
-            environment.insert(QLatin1String(OfficeCopy::SendVariable), QString::fromUtf8(QJsonDocument(*send).toJson()));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        copy.setProcessEnvironment(environment);
-        copy.start(QStringLiteral(OFFICECOPY_HELPER), {});
-        EXPECT_TRUE(copy.waitForFinished(120000));
-        const QString output = QString::fromUtf8(copy.readAllStandardOutput());
-        EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(copy.exitCode(), 0) << output.toStdString() << copy.readAllStandardError().toStdString();
-        for (const QString &line : output.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String(OfficeCopy::SlipsPrefix)))
-                return QJsonDocument::fromJson(line.mid(int(qstrlen(OfficeCopy::SlipsPrefix))).toUtf8()).array();
-        }
-        return {};
+        const QString output = send ? ColleagueCopy::Run(postOffice, mailbox, name, ColleagueCopy::Send,
+                                                         QString::fromUtf8(QJsonDocument(*send).toJson()))
+                                    : ColleagueCopy::Run(postOffice, mailbox, name, ColleagueCopy::Open);
+        return QJsonDocument::fromJson(ColleagueCopy::Printed(output, QLatin1String(ColleagueCopy::SlipsPrefix)).toUtf8()).array();
     }
 
     ScriptedBoxesScope scope;
-    std::unique_ptr<SlipWindow> window;
+    ScriptedSoundScope sound;
+    std::unique_ptr<frmMain> window;
 
 private:
     std::unique_ptr<MailUser> m_patElsewhere;
@@ -186,7 +183,7 @@ TEST_F(Forwarding, ThePassedOnSlipReachesTheNewRecipientAndTheCopySaysWhereItWen
     // Ann's copy sends the slip, Pat's passes it on, Lee's opens it: three windows, one office.
     runCopy(QStringLiteral("ann"), QStringLiteral("Ann Lee"),
             QJsonObject{{"to", "Pat Quinn"}, {"caller", "Dana Ruiz"}, {"phone", "555-0142"}, {"note", "Needs the quote."}});
-    window->clickButton(QStringLiteral("GetNew"));
+    ClickButton(*window, QStringLiteral("GetNew"));
     openListed(QStringLiteral("Dana Ruiz"));
     EXPECT_EQ(window->SlipText(3), QStringLiteral("Pat Quinn"));
     EXPECT_EQ(window->laBy->text(), QStringLiteral("Ann Lee"));

@@ -10,14 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "mainwin/frmabout.h"
+#include "mainwin/frmmain.h"
 #include "platform/twips.h"
 #include "platform/versioninfo.h"
 #include "qtprint.h"
-#include "recordingmain.h"
+#include "windowuser.h"
 
 TEST(AboutBox, ShowsTheProgramAndItsVersion)
 {
-    RecordingMain main;
+    frmMain main;
     main.move(100, 80);
     frmAbout about(&main);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("MAPI Ringwell"));
@@ -50,7 +51,7 @@ TEST(AboutBox, OkAndEscapeBothCloseIt)
     const Row rows[] = {{"OK", false}, {"Escape", true}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        RecordingMain main;
+        frmMain main;
         main.show();
         bool seen = false;
         QTimer::singleShot(0, &main, [&] {
@@ -63,10 +64,7 @@ TEST(AboutBox, OkAndEscapeBothCloseIt)
                 QTest::mouseClick(about->cmdOK, Qt::LeftButton);
         });
         // Help > About shows the box modally; the timer answers it.
-        for (QAction *top : main.menuBar()->actions()) {
-            if (top->text() == QLatin1String("&Help"))
-                top->menu()->actions().value(1)->trigger();
-        }
+        MenuItem(main, QStringLiteral("&Help"), QStringLiteral("&About"))->trigger();
         EXPECT_TRUE(seen);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }

@@ -17,21 +17,16 @@
 #include <memory>
 
 #include "layoutcheck.h"
+#include "mail/messages.h"
+#include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
 #include "platform/twips.h"
-#include "recordingmain.h"
+#include "scriptedmessagebox.h"
 #include "settings/settings.h"
+#include "windowuser.h"
 
 namespace {
-
-std::unique_ptr<RecordingMain> ShownWindow()
-{
-    auto window = std::make_unique<RecordingMain>();
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    return window;
-}
 
 // The arrow button sits on the recipient box's right edge; the lists lie on the tab strip.
 QList<WidgetPair> DesignedOverlaps(const frmMain &w)
@@ -40,26 +35,27 @@ QList<WidgetPair> DesignedOverlaps(const frmMain &w)
             WidgetPair(w.tabMessages, w.dblstMessages)};
 }
 
-// A received message on the slip, every box ticked, with the longest texts the labels take.
-void FillSlip(RecordingMain &w)
+// A received message on the slip, every box ticked, with the longest texts the labels take;
+// twelve pending messages, three of them unread, each received at the time whose text is
+// longest.
+void FillSlip(frmMain &w)
 {
+    w.FillingSlip = true;
     for (QCheckBox *box : w.chMsg) {
         box->setEnabled(true);
         box->setChecked(true);
     }
+    w.FillingSlip = false;
     w.chkReturnReceipt->setChecked(true);
     w.cbForward->setEnabled(true);
     w.laBy->setText(QStringLiteral("Dana Ruiz"));
-    if (w.lvMsgs->topLevelItemCount() == 0) {
-        // The longest date and time the list shows.
-        QTreeWidgetItem *item = w.lvMsgs->AddItem(QStringLiteral("a"), QStringLiteral("Ann Lee"), 2);
-        w.lvMsgs->SetSubItem(item, 1, QStringLiteral("555-1234"));
-        w.lvMsgs->SetSubItem(item, 2, QStringLiteral("2026/12/28    12:58 PM"));
+    if (Messages::shared().Count() == 0) {
+        for (int i = 0; i < 12; ++i)
+            Messages::shared().Add(QString::number(i), QStringLiteral("PHONE: ! Ann Lee\t555-1234"),
+                                   QStringLiteral("2026/12/28 12:58"), i >= 3, QStringLiteral("Ann Lee"), QString());
+        w.ShowPendingList();
     }
     w.lblReceiptStatus->setText(QStringLiteral("(Not Received)"));
-    w.total = 12;
-    w.unread = 3;
-    w.RefreshMsgCount();
     w.UpdateStatusBar();
 }
 
@@ -73,8 +69,9 @@ QString Faults(const QStringList &faults)
 TEST(Layout, EveryCaptionIsWholeAndNoControlCoversAnother)
 {
     SCOPED_TRACE(QStringLiteral("%1 dpi").arg(LogicalDpiX()).toStdString());
+    ScriptedBoxesScope boxes;  // the receipt view offers to make the log file it shows
     auto window = ShownWindow();
-    RecordingMain &w = *window;
+    frmMain &w = *window;
     FillSlip(w);
     QApplication::processEvents();
     {

@@ -31,6 +31,7 @@
 #include "scriptedmessagebox.h"
 #include "settings/programdir.h"
 #include "settings/settings.h"
+#include "windowuser.h"
 
 namespace {
 
@@ -93,11 +94,7 @@ protected:
         return list;
     }
 
-    void clickTab(int index)
-    {
-        QTabBar *bar = window->tabMessages->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    }
+    void clickTab(int index) { ClickTab(*window, index); }
 
     void clickRow(int row)
     {
@@ -418,7 +415,7 @@ TEST_F(LogTabs, AnotherProgramWritingTheLogLosesNothingWhileTheListRefreshes)
     int refreshes = 0;
     int lastCount = 0;
     while (writer.state() != QProcess::NotRunning) {
-        window->ShowMessageLog();
+        ShowMessageLog(*window->dataLog);
         ++refreshes;
         while (window->dataLog->canFetchMore({}))
             window->dataLog->fetchMore({});
@@ -431,7 +428,7 @@ TEST_F(LogTabs, AnotherProgramWritingTheLogLosesNothingWhileTheListRefreshes)
     EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit) << writer.readAllStandardError().toStdString();
     EXPECT_EQ(writer.exitCode(), 0);
     EXPECT_EQ(writer.readAllStandardOutput().trimmed(), QByteArray("last 1003"));
-    window->ShowMessageLog();
+    ShowMessageLog(*window->dataLog);
     while (window->dataLog->canFetchMore({}))
         window->dataLog->fetchMore({});
     const QStringList shown = rows();

@@ -19,43 +19,20 @@
 #include "qtprint.h"
 #include "settings/settings.h"
 #include "startup/shutdown.h"
+#include "windowuser.h"
 
 namespace {
 
 const QString Subject = QStringLiteral("PHONE: Dana Ruiz\t555-0142");
 
 // Bob's program, its real main window, on the post office he shares with Ann.
-class OfficeWindow : public OfficeWindowFixture<frmMain>
+class OfficeWindow : public OfficeWindowFixture
 {
 protected:
-    QAction *menuItem(const QString &menu, const QString &caption) const
-    {
-        for (QAction *top : window->menuBar()->actions()) {
-            if (top->text() != menu)
-                continue;
-            for (QAction *item : top->menu()->actions()) {
-                if (item->text() == caption)
-                    return item;
-            }
-        }
-        ADD_FAILURE() << "no " << caption.toStdString() << " in " << menu.toStdString();
-        return nullptr;
-    }
-    void clickButton(const QString &key)
-    {
-        QTest::mouseClick(window->toolbarMain->widgetForAction(window->ToolbarButton(key)), Qt::LeftButton);
-    }
-    void clickItem(QTreeWidgetItem *item, Qt::KeyboardModifiers modifiers = {})
-    {
-        ListView *list = window->lvMsgs;
-        list->scrollToItem(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(item).center());
-    }
-    void clickBox(int index)
-    {
-        QCheckBox *box = window->chMsg[index];
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-    }
+    QAction *menuItem(const QString &menu, const QString &caption) const { return MenuItem(*window, menu, caption); }
+    void clickButton(const QString &key) { ClickButton(*window, key); }
+    void clickItem(QTreeWidgetItem *item, Qt::KeyboardModifiers modifiers = {}) { ClickItem(*window, item, modifiers); }
+    void clickBox(int index) { ClickBox(*window, index); }
     void type(int box, const QString &text) { QTest::keyClicks(window->tbMsg[box], text); }
 
     // A new slip to Ann, typed in as the receptionist does.

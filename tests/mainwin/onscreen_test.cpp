@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "mainwin/frmabout.h"
+#include "mainwin/frmmain.h"
 #include "platform/twips.h"
-#include "recordingmain.h"
 #include "settings/settingsstore.h"
 #include "xsession.h"
 
@@ -43,7 +43,7 @@ bool ShownAndFramed(QWidget *window)
 }
 
 // Runs `check` with the About box that Help > About shows modally, then closes the box.
-void WithAboutBox(RecordingMain &main, const std::function<void(frmAbout &)> &check)
+void WithAboutBox(frmMain &main, const std::function<void(frmAbout &)> &check)
 {
     bool seen = false;
     QTimer::singleShot(0, &main, [&] {
@@ -63,7 +63,7 @@ void WithAboutBox(RecordingMain &main, const std::function<void(frmAbout &)> &ch
 
 TEST(OnScreen, AboutBoxStands1200TwipsRightOfAndBelowTheMainWindow)
 {
-    RecordingMain main;
+    frmMain main;
     ASSERT_TRUE(ShownAndFramed(&main));
     WithAboutBox(main, [&](frmAbout &about) {
         ASSERT_TRUE(Exposed(&about));
@@ -81,7 +81,7 @@ TEST(OnScreen, MinimisingTheAboutBoxLosesNeitherWindow)
 {
     if (!WindowManagerRunning())
         GTEST_SKIP() << "only a window manager minimises";
-    RecordingMain main;
+    frmMain main;
     ASSERT_TRUE(ShownAndFramed(&main));
     WithAboutBox(main, [&](frmAbout &about) {
         // Managed: the window manager takes a request only for a window it has framed.
@@ -108,7 +108,7 @@ TEST(OnScreen, StoredPlacementIsWhereTheWindowOpensAndStaysSoAcrossRuns)
     SaveSetting(Prefs, QStringLiteral("Startup"), stored);
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        RecordingMain main;
+        frmMain main;
         ASSERT_TRUE(ShownAndFramed(&main));
         EXPECT_EQ(main.frameGeometry().topLeft(), QPoint(TwipsToPixelsX(1500, &main), TwipsToPixelsY(750, &main)));
         main.close();
@@ -121,7 +121,7 @@ TEST(OnScreen, StoredSizeTooSmallToSeeStillShowsTheWindow)
     for (const char *stored : {" 1500, 750, 7365, 7", " 1500, 750, 1, 1", " 1500, 750, 15, 6345"}) {
         SCOPED_TRACE(stored);
         SaveSetting(Prefs, QStringLiteral("Startup"), QLatin1String(stored));
-        RecordingMain main;
+        frmMain main;
         main.show();
         EXPECT_TRUE(WaitUntil([&] { return Viewable(&main); }));
         EXPECT_GE(main.Height(), 3465 + 300 + 690);

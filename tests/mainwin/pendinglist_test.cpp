@@ -15,17 +15,11 @@
 #include "officefixture.h"
 #include "qtprint.h"
 #include "scriptedmessagebox.h"
+#include "scriptedsound.h"
 #include "settings/settingsstore.h"
+#include "windowuser.h"
 
 namespace {
-
-// The main window, with the alert the notifications put in counted instead.
-class AlertCountingMain : public frmMain
-{
-public:
-    int alerts = 0;
-    void NotifyNewMessages() override { ++alerts; }
-};
 
 class PendingList : public OfficeFixture
 {
@@ -34,7 +28,7 @@ protected:
     {
         OfficeFixture::SetUp();
         ASSERT_TRUE(LogonMail());
-        window = std::make_unique<AlertCountingMain>();
+        window = std::make_unique<frmMain>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // Every drawing of the list starts by emptying it.
@@ -51,10 +45,7 @@ protected:
     QTreeWidgetItem *itemOf(const QString &subject) const { return list().ItemByKey(idOf(subject)); }
     // The polling timer's fetch.
     void poll() { window->FetchPhoneMessages(false, std::nullopt); }
-    void clickGetNew()
-    {
-        QTest::mouseClick(window->toolbarMain->widgetForAction(window->ToolbarButton(QStringLiteral("GetNew"))), Qt::LeftButton);
-    }
+    void clickGetNew() { ClickButton(*window, QStringLiteral("GetNew")); }
     QList<QTreeWidgetItem *> items() const
     {
         QList<QTreeWidgetItem *> all;
@@ -63,8 +54,12 @@ protected:
         return all;
     }
 
+    // The alerts the program sounded: with no sound file chosen, each is a beep.
+    int alerts() { return sound.sound().beeps; }
+
     ScriptedBoxesScope scope;
-    std::unique_ptr<AlertCountingMain> window;
+    ScriptedSoundScope sound;
+    std::unique_ptr<frmMain> window;
     int redraws = 0;
 };
 
@@ -236,7 +231,7 @@ TEST_F(PendingList, AGrownUnreadCountAlertsOnceAndAQuietFetchNever)
         SCOPED_TRACE(step.shows);
         step.change();
         step.fetch();
-        EXPECT_EQ(window->alerts, step.alerts);
+        EXPECT_EQ(alerts(), step.alerts);
     }
     EXPECT_EQ(list().topLevelItemCount(), 5);
 }
@@ -291,8 +286,8 @@ TEST_F(PendingList, AFailedFetchIsShownInTheStatusBarAndLosesNothingListed)
         EXPECT_EQ(window->StatusBar1->toolTip(), QString());
         EXPECT_EQ(Messages::shared().Count(), 3);
         EXPECT_EQ(list().topLevelItemCount(), 3);
-        EXPECT_EQ(window->alerts, row.alerts);
-        window->alerts = 0;
+        EXPECT_EQ(alerts(), row.alerts);
+        sound.sound().beeps = 0;
     }
     // The fetch tells its failure in the status bar; only the receipt check that Get Messages
     // runs after it, on the mailbox that is gone, has a box of its own.

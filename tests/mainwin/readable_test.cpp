@@ -36,6 +36,7 @@
 #include "scriptedmessagebox.h"
 #include "scriptedsound.h"
 #include "settings/settings.h"
+#include "tools/recipientlist.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ QString ToolTipAt(QWidget *widget, QPoint at)
 }
 
 // Bob's program on a post office where Ann sends, with its message log in the data folder.
-class Readable : public OfficeWindowFixture<frmMain>
+class Readable : public OfficeWindowFixture
 {
 protected:
     void SetUp() override
@@ -337,7 +338,7 @@ TEST_F(Readable, AListEntryCutShortHasItsWholeTextAsItsToolTip)
         file.write(QStringLiteral("Ann Lee\r\n%1\r\n").arg(longName).toUtf8());
     }
     Settings::shared().SetRecipsFile(recipients);
-    window->LoadRecipientList();
+    LoadRecipientList(window->lstRecipients);
 
     // The tool tip in the middle of an entry's text: the pending list's name column, a row of
     // the log, a name of the recipient pick list.

@@ -27,6 +27,7 @@
 #include "officefixture.h"
 #include "scriptedmessagebox.h"
 #include "settings/settings.h"
+#include "windowuser.h"
 
 namespace {
 
@@ -68,10 +69,6 @@ protected:
         ASSERT_TRUE(LogonMail());
     }
 
-    static void click(frmMain &window, const QString &key)
-    {
-        QTest::mouseClick(window.toolbarMain->widgetForAction(window.ToolbarButton(key)), Qt::LeftButton);
-    }
     static void type(frmMain &window, int box, const QString &text)
     {
         window.tbMsg[box]->setFocus();
@@ -82,7 +79,7 @@ protected:
         QTabBar *bar = window.tabMessages->tabBar();
         for (int i = 0; i < bar->count(); ++i)
             if (bar->tabData(i).toString() == key)
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                ClickTab(window, i);
     }
     static QStringList rows(frmMain &window)
     {
@@ -93,17 +90,16 @@ protected:
     }
     static void openFirst(frmMain &window)
     {
-        click(window, QStringLiteral("GetNew"));
-        ListView &list = *window.lvMsgs;
-        ASSERT_EQ(list.topLevelItemCount(), 1);
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
+        ClickButton(window, QStringLiteral("GetNew"));
+        ASSERT_EQ(window.lvMsgs->topLevelItemCount(), 1);
+        ClickItem(window, window.lvMsgs->topLevelItem(0));
     }
 
     // Bob composes and sends a slip to Ann, or to those named; its date and time as the slip
     // had them.
     std::pair<QString, QString> bobSends(const QString &caller, const QString &to = QStringLiteral("Ann Lee"))
     {
-        click(*bobWindow, QStringLiteral("Compose"));
+        ClickButton(*bobWindow, QStringLiteral("Compose"));
         EXPECT_TRUE(bobWindow->chkReturnReceipt->isChecked());
         type(*bobWindow, 3, to);
         type(*bobWindow, 4, caller);
@@ -114,7 +110,7 @@ protected:
         QTest::keyClicks(bobWindow->tbMsg[7], QStringLiteral("before Friday."));
         bobWindow->chMsg[5]->setChecked(true);
         const std::pair<QString, QString> stamp{bobWindow->SlipText(1), bobWindow->SlipText(2)};
-        click(*bobWindow, QStringLiteral("Send"));
+        ClickButton(*bobWindow, QStringLiteral("Send"));
         return stamp;
     }
 
@@ -213,14 +209,14 @@ TEST_F(ReceiptRoundTrip, SentLoggedOpenedAcknowledgedAndTakenIntoTheLog)
 
     // With logging off the receipt waits in the inbox.
     Settings::shared().SetMessageLogEnabled(false);
-    click(*bobWindow, QStringLiteral("GetNew"));
+    ClickButton(*bobWindow, QStringLiteral("GetNew"));
     EXPECT_EQ(bobsReceipts(), QStringList{QStringLiteral("1")});
     EXPECT_EQ(record(bobsLog, acknowledged), (QStringList{QStringLiteral("1|0"), QStringLiteral("2|0")}));
 
     // Logging on again, Get Messages takes it: the record is received, the receipt gone, and
     // only the second slip still awaits its receipt.
     Settings::shared().SetMessageLogEnabled(true);
-    click(*bobWindow, QStringLiteral("GetNew"));
+    ClickButton(*bobWindow, QStringLiteral("GetNew"));
     EXPECT_TRUE(bobsReceipts().isEmpty());
     EXPECT_EQ(record(bobsLog, acknowledged), (QStringList{QStringLiteral("1|1"), QStringLiteral("2|0")}));
     clickTab(*bobWindow, QStringLiteral("ReceiptRequested"));
@@ -266,7 +262,7 @@ TEST_F(ReceiptRoundTrip, TheReceiptOfARecipientPastTheLogsCutOfTheToIsTaken)
 
     // Bob's Get Messages takes it: the record is received and leaves the Receipt Requested tab.
     becomeUser(QStringLiteral("bob"), bobsLog);
-    click(*bobWindow, QStringLiteral("GetNew"));
+    ClickButton(*bobWindow, QStringLiteral("GetNew"));
     EXPECT_TRUE(bobsReceipts().isEmpty());
     EXPECT_EQ(record(bobsLog, QStringLiteral("ID, ReceiptAcknowledged")), QStringList{QStringLiteral("1|1")});
     clickTab(*bobWindow, QStringLiteral("ReceiptRequested"));

@@ -13,7 +13,4 @@ inline const QString Phone = QStringLiteral("555-0142");
 inline const QString NoteLine1 = QStringLiteral("Needs the quote");
 inline const QString NoteLine2 = QStringLiteral("before Friday.");
 inline const QString Note = NoteLine1 + QStringLiteral("\r\n") + NoteLine2;
-// Where the clerk's copy finds the post office, and whether it works by the keyboard alone.
-inline constexpr const char *OfficeVariable = "RINGWELL_CLERK_OFFICE";
-inline constexpr const char *KeysVariable = "RINGWELL_CLERK_KEYS";
-}
+} // namespace RoundTripSlip

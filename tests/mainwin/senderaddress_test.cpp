@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mail/modmail.h"
 #include "mailworld.h"
 #include "mainwin/frmmain.h"

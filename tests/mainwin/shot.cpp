@@ -1,8 +1,8 @@
 // Renders the main window (a new slip, a message, the receipt view, a wide window), a composed
 // and an opened slip, the About box, the new-message pop-up, the preferences, the data options,
-// the recipient pick list, the directory chooser and the print dialog to PNG files, and the
-// printed slip and pending list to PDF files, so that anyone can look at them without a
-// display: shot <folder>.
+// the pages of the first start's setup, the recipient pick list, the directory chooser and the
+// print dialog to PNG files, and the printed slip and pending list to PDF files, so that anyone
+// can look at them without a display: shot <folder>.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
 #include "mail/mapi/profiles.h"
+#include "mail/postoffice/postoffice.h"
 #include "mail/messages.h"
 #include "mail/modmail.h"
 #include "phonemsg/notetext.h"
@@ -33,6 +35,7 @@
 #include "settings/frmpreferences.h"
 #include "settings/settings.h"
 #include "startup/frmnotify.h"
+#include "startup/frmsetup.h"
 #include "tools/directorylist.h"
 #include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
@@ -56,19 +59,6 @@ public:
     std::optional<QString> inputBox(const QString &, const QString &, const QString &defaultText) override
     {
         return defaultText;
-    }
-};
-
-// A main window with a few messages, so that the list icons and the panels show.
-class ShotWindow : public frmMain
-{
-public:
-    void CountInboxMessages(int &total, int &unread) override
-    {
-        total = lvMsgs->topLevelItemCount();
-        unread = 0;
-        for (int i = 0; i < total; ++i)
-            unread += lvMsgs->Icon(lvMsgs->topLevelItem(i)) <= 2 ? 1 : 0;
     }
 };
 
@@ -121,6 +111,52 @@ bool ShootChooser(QWidget *main, const QString &folder)
     create.show();
     QApplication::processEvents();
     ok = Save(&create, folder + QStringLiteral("/getdir2.png")) && ok;
+    return ok;
+}
+
+// Each page of the first start's setup, filled in as a newcomer joining the office would: the
+// shared post office in a folder of this home where two colleagues have started already.
+bool ShootSetup(QWidget *main, const QString &folder)
+{
+    const QString office = QDir::homePath() + QStringLiteral("/Office/postoffice");
+    QDir().mkpath(office);
+    PostOffice(office).addUser(QStringLiteral("ann"), QStringLiteral("Ann Lee"));
+    PostOffice(office).addUser(QStringLiteral("dana"), QStringLiteral("Dana Ruiz"));
+    frmSetup setup(main);
+    setup.txtMailbox->setText(QStringLiteral("pat"));
+    setup.txtDisplayName->setText(QStringLiteral("Pat Quinn"));
+    setup.txtAddress->setText(QStringLiteral("pat@example.com"));
+    setup.txtServerName->setText(QStringLiteral("Pat Quinn"));
+    setup.txtImapHost->setText(QStringLiteral("mail.example.com"));
+    setup.txtPassword->setText(QStringLiteral("password"));
+    setup.show();
+    const struct {
+        frmSetup::PageId page;
+        const char *name;
+    } pages[] = {
+        {frmSetup::ChoicePage, "choice"}, {frmSetup::PostOfficePage, "postoffice"}, {frmSetup::PeoplePage, "people"},
+        {frmSetup::ServerPage, "server"}, {frmSetup::FinishPage, "finish"},
+    };
+    bool ok = true;
+    for (const auto &row : pages) {
+        setup.optServer->setChecked(row.page == frmSetup::ServerPage);
+        setup.optShared->setChecked(row.page != frmSetup::ServerPage);
+        // Straight to the page, as if the ones before it had been through.
+        // The post office as the README shows it; the people's page reads the real one.
+        setup.txtFolder->setText(row.page == frmSetup::PostOfficePage ? QStringLiteral("/srv/ringwell/postoffice") : office);
+        setup.setStartId(row.page);
+        setup.restart();
+        if (row.page == frmSetup::PeoplePage) {
+            setup.txtPersonMailbox->setText(QStringLiteral("bob"));
+            setup.txtPersonName->setText(QStringLiteral("Bob Marsh"));
+            setup.cmdAddPerson->click();
+            setup.txtPersonMailbox->setText(QStringLiteral("lee"));
+            setup.txtPersonName->setText(QStringLiteral("Lee Ward"));
+        }
+        QApplication::processEvents();
+        ok = Save(&setup, folder + QStringLiteral("/setup-%1.png").arg(QLatin1String(row.name))) && ok;
+    }
+    setup.close();
     return ok;
 }
 
@@ -202,6 +238,7 @@ bool ShootPendingPrintout(const QString &folder)
          "October are still open."},
     };
     Messages &messages = Messages::shared();
+    messages.Clear();
     for (const auto &row : rows) {
         PhoneMessage message;
         message.to = QString::fromUtf8(row.to);
@@ -238,24 +275,23 @@ int main(int argc, char **argv)
                 QApplication::primaryScreen()->logicalDotsPerInchX());
 
     InstallMessageBoxService(std::make_unique<SayingBoxes>());
-    ShotWindow window;
+    frmMain window;
     window.show();
+    // A few messages in the collection a fetch fills, so that the list icons and the panels show.
     struct Row {
-        const char *key, *name, *phone, *date;
-        int icon;
+        const char *key, *subject, *received;
+        bool read;
     };
     const Row rows[] = {
-        {"a", "Ann Lee", "555-1234", "2026/12/18    9:05 AM", 2},
-        {"b", "Dana Ruiz", "555-8810", "2026/12/18    11:42 AM", 1},
-        {"c", "Pat Quinn", "555-0199", "2026/12/17    4:17 PM", 3},
-        {"d", "Lee Ward", "555-2750", "2026/12/17    2:30 PM", 4},
+        {"a", "PHONE: ! Ann Lee\t555-1234", "2026/12/18 09:05", false},
+        {"b", "PHONE: Dana Ruiz\t555-8810", "2026/12/18 11:42", false},
+        {"c", "PHONE: Pat Quinn\t555-0199", "2026/12/17 16:17", true},
+        {"d", "PHONE: ! Lee Ward\t555-2750", "2026/12/17 14:30", true},
     };
-    for (const Row &row : rows) {
-        QTreeWidgetItem *item = window.lvMsgs->AddItem(QLatin1String(row.key), QLatin1String(row.name), row.icon);
-        window.lvMsgs->SetSubItem(item, 1, QLatin1String(row.phone));
-        window.lvMsgs->SetSubItem(item, 2, QLatin1String(row.date));
-    }
-    window.RefreshMsgCount();
+    for (const Row &row : rows)
+        Messages::shared().Add(QLatin1String(row.key), QString::fromUtf8(row.subject), QLatin1String(row.received), row.read,
+                               QStringLiteral("Ann Lee"), QString());
+    window.ShowPendingList();
     window.UpdateStatusBar();
     QApplication::processEvents();
     bool ok = Save(&window, folder + QStringLiteral("/main.png"));
@@ -339,6 +375,7 @@ int main(int argc, char **argv)
     ok = ShootRecipients(&window, folder) && ok;
     ok = ShootChooser(&window, folder) && ok;
     ok = ShootPendingPrintout(folder) && ok;
+    ok = ShootSetup(&window, folder) && ok;
     ok = ShootSlips(window, folder) && ok;
     window.close();
     return ok ? 0 : 1;

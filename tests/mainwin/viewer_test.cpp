@@ -2,13 +2,15 @@
 // opening, what cannot be opened, note texts from outside that are not what the program
 // writes, and deleting and saving a message that is no longer there.
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 
+#include "mail/mapi/mailerror.h"
 #include "mainwin/statuspanels.h"
 #include "phonemsg/notetext.h"
 #include "qtprint.h"
 #include "settings/settings.h"
-#include "slipwindow.h"
+#include "slipfixture.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ protected:
         window->FetchPhoneMessages(true, std::nullopt);
         return window->lvMsgs->ItemByKey(idOf(subject));
     }
-    void open(QTreeWidgetItem *item) { window->clickItem(item); }
+    void open(QTreeWidgetItem *item) { ClickItem(*window, item); }
     // What the slip shows as a phone message.
     PhoneMessage shown() const
     {
@@ -108,8 +110,8 @@ TEST_F(Viewer, OpeningFillsTheSlipFromTheNoteText)
 
     // A text without an index list: no box ticked, the follow-up boxes usable all the same.
     window->ClearMessage();
-    window->clickItem(receive(QStringLiteral("NAME:\t\tPat Quinn\r\nMESSAGE:\tcall"), QStringLiteral("PHONE: Pat Quinn\t1")));
-    EXPECT_EQ(window->ticked(), QString());
+    ClickItem(*window, receive(QStringLiteral("NAME:\t\tPat Quinn\r\nMESSAGE:\tcall"), QStringLiteral("PHONE: Pat Quinn\t1")));
+    EXPECT_EQ(TickedBoxes(*window), QString());
     EXPECT_EQ(window->SlipText(4), QStringLiteral("Pat Quinn"));
     EXPECT_TRUE(window->chMsg[7]->isEnabled());
 }
@@ -124,20 +126,22 @@ TEST_F(Viewer, TheFirstOpeningMarksTheEntryReadLogsItAndCountsIt)
         {"urgent", UrgentSubject, 2, 4},
         {"not urgent", Subject, 1, 3},
     };
+    logInto();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.shows);
-        window->seams.clear();
+        const qsizetype before = logged().size();
         QTreeWidgetItem *item = receive(BuildNoteText(Example()), row.subject);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(window->lvMsgs->Icon(item), row.unreadIcon);
         EXPECT_EQ(pendingPanel(), QStringLiteral("1 Pending Messages, 1 Unread"));
         open(item);
         EXPECT_EQ(window->lvMsgs->Icon(item), row.readIcon);
-        EXPECT_EQ(window->seams, QStringList({"LogMessage"}));
+        ASSERT_EQ(logged().size(), before + 1);
+        EXPECT_TRUE(logged().last().endsWith(QStringLiteral("|Dana Ruiz|Bob Roe"))) << logged().last().toStdString();
         EXPECT_EQ(pendingPanel(), QStringLiteral("1 Pending Messages, 0 Unread"));
         open(item);
         EXPECT_EQ(window->lvMsgs->Icon(item), row.readIcon);
-        EXPECT_EQ(window->seams, QStringList({"LogMessage"})) << "opened again: not logged again";
+        EXPECT_EQ(logged().size(), before + 1) << "opened again: not logged again";
         Messages::shared().Remove(idOf(row.subject));
         window->ShowPendingList();
     }
@@ -152,35 +156,50 @@ TEST_F(Viewer, TheReturnReceiptIsShownAndSentWhenOwed)
         bool requested;
         const char *caption;
         const char *tag;
-        QStringList seams;
+        int receipts;         // sent to Ann by the opening
         QString storedFlags;  // after the opening
     } rows[] = {
-        {"none asked", QStringLiteral("00"), true, false, "", "0", {"LogMessage"}, QStringLiteral("00")},
-        {"owed and sent: the trailer records it", QStringLiteral("10"), true, true, "(Received)", "1",
-         {"SendReturnReceipt(57,Ann Lee)", "LogMessage"}, QStringLiteral("11")},
-        {"owed and not sent: tried again next time", QStringLiteral("10"), false, true, "(Not Received)", "0",
-         {"SendReturnReceipt(57,Ann Lee)", "LogMessage"}, QStringLiteral("10")},
-        {"sent before", QStringLiteral("11"), true, true, "(Received)", "1", {"LogMessage"}, QStringLiteral("11")},
-        {"to be ignored", QStringLiteral("12"), true, true, "(Ignore)", "2", {"LogMessage"}, QStringLiteral("12")},
+        {"none asked", QStringLiteral("00"), true, false, "", "0", 0, QStringLiteral("00")},
+        {"owed and sent: the trailer records it", QStringLiteral("10"), true, true, "(Received)", "1", 1, QStringLiteral("11")},
+        {"owed and not sent: tried again next time", QStringLiteral("10"), false, true, "(Not Received)", "0", 0,
+         QStringLiteral("10")},
+        {"sent before", QStringLiteral("11"), true, true, "(Received)", "1", 0, QStringLiteral("11")},
+        {"to be ignored", QStringLiteral("12"), true, true, "(Ignore)", "2", 0, QStringLiteral("12")},
     };
+    logInto();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.shows);
-        window->seams.clear();
-        window->receiptSent = row.sendWorks;
+        scope.boxes().asked.clear();
+        const qsizetype receiptsBefore = annsReceipts().size();
+        const qsizetype loggedBefore = logged().size();
         QString text = BuildNoteText(Example());
         text.replace(QStringLiteral("[[57|00]]"), QStringLiteral("[[57|") + row.flags + QStringLiteral("]]"));
-        open(receive(text));
-        EXPECT_EQ(window->seams, row.seams);
+        QTreeWidgetItem *item = receive(text);
+        if (!row.sendWorks)
+            RecordedMail::record().sendFails = MailErrorNumber::Failure;
+        open(item);
+        RecordedMail::record().sendFails.reset();
+        EXPECT_EQ(annsReceipts().size(), receiptsBefore + row.receipts);
+        if (row.receipts) {
+            EXPECT_EQ(annsReceipts().last(), QStringLiteral("57")) << "the receipt names the sender's log record";
+        }
+        EXPECT_EQ(logged().size(), loggedBefore + 1) << "the first opening is logged";
         EXPECT_EQ(window->chkReturnReceipt->isChecked(), row.requested);
         EXPECT_EQ(window->lblReceiptStatus->text(), QLatin1String(row.caption));
         EXPECT_EQ(frmMain::Tag(window->lblReceiptStatus), QLatin1String(row.tag));
         EXPECT_TRUE(stored().endsWith(QStringLiteral("[[57|") + row.storedFlags + QStringLiteral("]]")));
-        EXPECT_TRUE(scope.boxes().asked.empty());
+        if (row.sendWorks) {
+            EXPECT_TRUE(scope.boxes().asked.empty());
+        } else {
+            ASSERT_EQ(scope.boxes().asked.size(), 1u);
+            EXPECT_TRUE(scope.boxes().asked[0].text.startsWith(QStringLiteral("Error Sending Return Receipt Message\r\n\r\n")))
+                << scope.boxes().asked[0].text.toStdString();
+        }
 
         // The next opening sends only what is still owed.
-        window->seams.clear();
-        window->clickItem(window->lvMsgs->topLevelItem(0));
-        EXPECT_EQ(window->seams.contains(QStringLiteral("SendReturnReceipt(57,Ann Lee)")), row.storedFlags == QLatin1String("10"));
+        const qsizetype receiptsNow = annsReceipts().size();
+        ClickItem(*window, window->lvMsgs->topLevelItem(0));
+        EXPECT_EQ(annsReceipts().size(), receiptsNow + (row.storedFlags == QLatin1String("10") ? 1 : 0));
         emptyInbox();
     }
 }
@@ -193,7 +212,7 @@ TEST_F(Viewer, AFollowUpBoxSavesAtOnceButNotWhileTheSlipIsFilled)
     // mail store gives it.
     for (int box : {8, 6, 9, 6}) {
         SCOPED_TRACE(box);
-        window->clickBox(box);
+        ClickBox(*window, box);
         expected.actions.flip(box);
         EXPECT_EQ(stored(), BuildNoteText(expected));
         EXPECT_EQ(window->MessageID, idOf(Subject));
@@ -220,27 +239,28 @@ TEST_F(Viewer, WhatCannotBeOpened)
 {
     const struct {
         const char *shows;
-        std::function<void(SlipWindow &)> arrange;
+        std::function<void(frmMain &)> arrange;
         std::vector<AskedBox> boxes;
         bool cleared;
     } rows[] = {
-        {"an empty list", [](SlipWindow &) {}, {}, true},
+        {"an empty list", [](frmMain &) {}, {}, true},
         {"nothing selected",
-         [this](SlipWindow &w) {
+         [this](frmMain &w) {
              receive(BuildNoteText(Example()));
              w.lvMsgs->clearSelection();
          },
          {}, true},
         {"the list being drawn anew",
-         [this](SlipWindow &w) {
+         [this](frmMain &w) {
              receive(BuildNoteText(Example()))->setSelected(true);
              w.PendingListBusy = true;
          },
          {}, false},
         {"an entry the collection no longer holds",
-         [](SlipWindow &w) { w.lvMsgs->AddItem(QStringLiteral("1.M1P1Q1.gone"), QStringLiteral("Gone"), 1)->setSelected(true); },
+         [](frmMain &w) { w.lvMsgs->AddItem(QStringLiteral("1.M1P1Q1.gone"), QStringLiteral("Gone"), 1)->setSelected(true); },
          {{QStringLiteral("Error Getting Selected Message\r\n\r\n"), 0, QStringLiteral("MAPI Ringwell")}}, true},
     };
+    logInto();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.shows);
         window->lvMsgs->clear();
@@ -260,7 +280,7 @@ TEST_F(Viewer, WhatCannotBeOpened)
         }
         EXPECT_TRUE(window->MessageID.isEmpty());
         EXPECT_EQ(window->SlipText(4).isEmpty(), row.cleared);
-        EXPECT_TRUE(window->seams.isEmpty());
+        EXPECT_TRUE(logged().isEmpty()) << "nothing opened, nothing logged";
     }
 }
 
@@ -314,13 +334,13 @@ TEST_F(Viewer, NoteTextsFromOutsideOpenAndSaveBackWithoutLoss)
         EXPECT_FALSE(window->MessageID.isEmpty());
 
         // Saved back with a follow-up box ticked: the store has what was shown, and that box.
-        window->clickBox(7);
+        ClickBox(*window, 7);
         expected.actions.set(7);
         if (expected.logId.isEmpty())
             expected.logId = QStringLiteral("0");  // written as not logged
         ExpectSameFields(ParseNoteText(stored()).message, expected, "saved");
         ASSERT_EQ(window->lvMsgs->topLevelItemCount(), 1);
-        window->clickItem(window->lvMsgs->topLevelItem(0));
+        ClickItem(*window, window->lvMsgs->topLevelItem(0));
         ExpectSameFields(shown(), expected, "opened again");
         EXPECT_TRUE(scope.boxes().asked.empty());
         emptyInbox();
@@ -348,7 +368,7 @@ TEST_F(Viewer, DeletingAsksFirstAndNothingSelectedSaysSo)
         if (row.answer)
             scope.boxes().answers = {row.answer};
         open(receive(BuildNoteText(Example())));
-        window->clickButton(QStringLiteral("Delete"));
+        ClickButton(*window, QStringLiteral("Delete"));
         EXPECT_EQ(scope.boxes().asked.size(), row.asked ? 1u : 0u);
         EXPECT_EQ(window->lvMsgs->topLevelItemCount(), row.deleted ? 0 : 1);
         EXPECT_EQ(Messages::shared().Count(), row.deleted ? 0 : 1);
@@ -362,7 +382,7 @@ TEST_F(Viewer, DeletingAsksFirstAndNothingSelectedSaysSo)
     scope.boxes().asked.clear();
     receive(BuildNoteText(Example()));
     window->lvMsgs->clearSelection();
-    window->clickButton(QStringLiteral("Delete"));
+    ClickButton(*window, QStringLiteral("Delete"));
     ASSERT_EQ(scope.boxes().asked.size(), 1u);
     EXPECT_EQ(scope.boxes().asked[0], (AskedBox{QStringLiteral("Select a Message to Delete"), 48, QStringLiteral("MAPI Ringwell")}));
     EXPECT_EQ(window->lvMsgs->topLevelItemCount(), 1);
@@ -380,7 +400,7 @@ TEST_F(Viewer, AMessageNoLongerInTheFetchedSet)
     MailSession::shared().MAPIMessages1.Fetch();
 
     // Saving: the "Message Not Found" box, and the list is fetched anew all the same.
-    window->clickBox(7);
+    ClickBox(*window, 7);
     ASSERT_EQ(scope.boxes().asked.size(), 1u);
     EXPECT_EQ(scope.boxes().asked[0], (AskedBox{QStringLiteral("Unable to Save Message\r\n\r\nMessage Not Found"), 48,
                                                 QStringLiteral("fMAPISaveMessage Error")}));
@@ -393,7 +413,7 @@ TEST_F(Viewer, AMessageNoLongerInTheFetchedSet)
     window->ShowPendingList();
     window->lvMsgs->topLevelItem(0)->setSelected(true);
     window->SetSlipText(4, QStringLiteral("Dana Ruiz"));
-    window->clickButton(QStringLiteral("Delete"));
+    ClickButton(*window, QStringLiteral("Delete"));
     EXPECT_TRUE(scope.boxes().asked.empty());
     EXPECT_EQ(Messages::shared().Count(), 1);
     EXPECT_EQ(window->lvMsgs->topLevelItemCount(), 1);

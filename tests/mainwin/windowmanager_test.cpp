@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "mail/mapi/mailprompts.h"
+#include "mail/ui/qtmailprompts.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "officewindow.h"
@@ -134,7 +134,7 @@ void WhileOpen(const std::function<void()> &open, const std::function<void(QWidg
 }
 
 // Bob's program on a post office where Ann sends, its main window framed.
-class WindowManager : public OfficeWindowFixture<frmMain>
+class WindowManager : public OfficeWindowFixture
 {
 protected:
     void SetUp() override

@@ -13,10 +13,11 @@
 #include <future>
 #include <thread>
 
+#include "mainwin/frmmain.h"
 #include "platform/paths.h"
 #include "platform/windowregistry.h"
 #include "qtprint.h"
-#include "recordingmain.h"
+#include "scriptedmessagebox.h"
 #include "settings/settingsstore.h"
 
 namespace {
@@ -124,13 +125,16 @@ TEST(PokeBox, TwoBoxesGetTwoHandles)
 
 TEST(PokeBox, RunningMainWindowTakesACommandThroughItsStoredHandle)
 {
-    RecordingMain window;
+    ScriptedBoxesScope boxes;
+    frmMain window;
     const QString stored = GetSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND"));
     ASSERT_TRUE(stored.startsWith(QLatin1Char(' ')));
     const qint64 handle = stored.trimmed().toLongLong();
     EXPECT_EQ(handle, window.PokeHandle());
+    // The command opens a message this window does not list: it says so.
     EXPECT_TRUE(SetTextFromAnotherCopy(handle, QStringLiteral("1ABC")));
-    EXPECT_EQ(window.calls, QStringList({"DoMailCommand(1ABC)"}));
+    EXPECT_EQ(boxes.boxes().asked, (std::vector<AskedBox>{{QStringLiteral("Unable to Open Message in Pending Messages List"),
+                                                          MsgBoxStyle::Exclamation, QStringLiteral("DoMailCommand Error")}}));
     EXPECT_TRUE(window.txtPoke->text().isEmpty());
     window.close();
     EXPECT_EQ(GetSetting(QStringLiteral("Preferences"), QStringLiteral("PokeHWND")), QStringLiteral("0"));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -34,6 +35,8 @@
 #include "qtprint.h"
 #include "scriptedmessagebox.h"
 #include "scriptedsound.h"
+#include "desktopentry.h"
+#include "settings/autostart.h"
 #include "settings/frmpreferences.h"
 #include "settings/privateprofile.h"
 #include "settings/registration.h"
@@ -160,6 +163,9 @@ const ControlRow controlRows[] = {
     {0, "chPopUp", "D&isplay Pop-Up Dialog for new phone messages"},
     {0, "chkConfirmDeletes", "Confirm before &Deleting Messages"},
     {0, "chkLaunch", "L&aunch Ringwell when message opened in Inbox"},
+    {0, "chkStartAtLogin", "&Start Ringwell when you log in"},
+    {0, "lblStartAtLogin", "If selected, Ringwell waits in the system tray (or minimised) from the moment you log "
+                           "in, so that no phone message goes unannounced."},
     {1, "lblComposing", "Select the Items to Automatically Check When Composing a New Message"},
     {1, "chMsg0", "Te&lephoned"},
     {1, "chMsg1", "&Returned Your Call"},
@@ -438,6 +444,68 @@ TEST(Preferences, UntickingLaunchRewritesTheEntryAndSaysSoOnce)
     EXPECT_EQ(boxes.boxes().asked.size(), 1u) << "once";
 }
 
+TEST(Preferences, StartAtLoginWritesAndRemovesTheDesktopsAutostartEntry)
+{
+    ScriptedBoxesScope boxes;
+    const QString entry = AutostartEntryPath();
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    // What the user's own file elsewhere holds, which a link at the entry's place names.
+    QTemporaryDir elsewhere;
+    const QString theirs = elsewhere.filePath(QStringLiteral("theirs.desktop"));
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Theirs\nExec=true\n");
+    }
+    const auto tick = [&](bool on) {
+        auto dialog = Open();
+        if (dialog->chkStartAtLogin->isChecked() != on)
+            Click(dialog->chkStartAtLogin);
+        QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    };
+
+    EXPECT_FALSE(Open()->chkStartAtLogin->isChecked()) << "off for a profile the setup did not make";
+    tick(true);
+    ASSERT_TRUE(QFileInfo(entry).isFile());
+    EXPECT_EQ(DesktopEntryComplaints(entry), QString());
+    EXPECT_EQ(DesktopEntryCommand(entry), QStringList({program, QStringLiteral("--minimized")}));
+    EXPECT_EQ(QFile::permissions(entry) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup), 0);
+    EXPECT_TRUE(Open()->chkStartAtLogin->isChecked());
+    tick(false);
+    EXPECT_FALSE(QFileInfo::exists(entry));
+
+    // The desktop's own switch turns the entry off without removing it; a link counts as an
+    // entry, is replaced by the program's own, and what it named stays as it was.
+    const struct {
+        const char *what;
+        QByteArray text;  // empty: a link to the user's own file
+        bool ticked;
+    } rows[] = {
+        {"hidden by the desktop", "[Desktop Entry]\nType=Application\nName=Ringwell\nExec=ringwell\nHidden=true\n", false},
+        {"switched off in the desktop's settings",
+         "[Desktop Entry]\nType=Application\nName=Ringwell\nExec=ringwell\nX-GNOME-Autostart-enabled=false\n", false},
+        {"a link to the user's own file", {}, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(entry);
+        if (row.text.isEmpty()) {
+            ASSERT_TRUE(QFile::link(theirs, entry));
+        } else {
+            QFile file(entry);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.text);
+        }
+        EXPECT_EQ(Open()->chkStartAtLogin->isChecked(), row.ticked);
+        tick(true);
+        EXPECT_FALSE(QFileInfo(entry).isSymLink());
+        EXPECT_EQ(DesktopEntryCommand(entry), QStringList({program, QStringLiteral("--minimized")}));
+    }
+    EXPECT_EQ(FileBytes(theirs), QByteArray("[Desktop Entry]\nType=Application\nName=Theirs\nExec=true\n"));
+    EXPECT_TRUE(boxes.boxes().asked.empty());
+}
+
 TEST(Preferences, SettingsThatCannotBeReadOrWrittenAreReported)
 {
     ScriptedBoxesScope boxes;
@@ -575,7 +643,7 @@ TEST(Preferences, TheKeyboardReachesEveryControl)
     // Tab goes round each page's controls and the buttons; Ctrl+Tab turns the page.
     const QStringList pages[] = {
         {"tabs", "tbMinutes", "chChimes", "txtSoundFile", "Browse", "Play", "chPopUp", "chkConfirmDeletes", "chkLaunch",
-         "cmdOK", "cmdCancel", "cmdHelp"},
+         "chkStartAtLogin", "cmdOK", "cmdCancel", "cmdHelp"},
         {"tabs", "chMsg0", "chMsg1", "chMsg2", "chMsg3", "chMsg4", "chMsg5", "chkReturnReceipt", "cmdOK", "cmdCancel",
          "cmdHelp"},
         {"tabs", "chkNewSession", "chkForceDelivery", "chkDesktopNotify", "chkTrayIcon", "chkWatchInbox", "cmdOK",
@@ -606,7 +674,7 @@ TEST(Preferences, TheKeyboardReachesEveryControl)
         {0, Qt::Key_A, "chkLaunch"},      {1, Qt::Key_L, "chMsg0"},           {1, Qt::Key_R, "chMsg1"},
         {1, Qt::Key_P, "chMsg2"},         {1, Qt::Key_W, "chMsg3"},           {1, Qt::Key_Y, "chMsg4"},
         {1, Qt::Key_U, "chMsg5"},         {1, Qt::Key_Q, "chkReturnReceipt"}, {2, Qt::Key_N, "chkDesktopNotify"},
-        {2, Qt::Key_T, "chkTrayIcon"},    {2, Qt::Key_W, "chkWatchInbox"},
+        {2, Qt::Key_T, "chkTrayIcon"},    {2, Qt::Key_W, "chkWatchInbox"},    {0, Qt::Key_S, "chkStartAtLogin"},
     };
     for (const auto &row : keys) {
         dialog->tabPreferences->setCurrentIndex(row.page);

@@ -122,6 +122,18 @@ TEST(ProfileFile, AWriteChangesTheBytesOfItsOwnLineOnly)
     }
 }
 
+TEST(ProfileFile, SeveralValuesAreWrittenTogetherOrNotAtAll)
+{
+    const QString path = ConfigDirectory() + QStringLiteral("/several.ini");
+    writeBytes(path, Written);
+    ProfileFile file(path);
+    EXPECT_FALSE(file.write({{"Mail", "Kind", "imap"}, {"Mail", "Address", "pat@example.com\r\nKind=postoffice"}}))
+        << "a value that cannot be stored";
+    EXPECT_EQ(bytesOf(path), Written) << "nothing of the write";
+    ASSERT_TRUE(file.write({{"General", "Default", "Mail"}, {"Mail", "Kind", "imap"}, {"Dialer", "UsePrefix", "False"}}));
+    EXPECT_EQ(bytesOf(path), Written.chopped(4) + "False\r\n\r\n[General]\r\nDefault=Mail\r\n\r\n[Mail]\r\nKind=imap\r\n");
+}
+
 TEST(ProfileFile, HandTypedValuesReadWithoutTheBlanksAroundThem)
 {
     const struct {

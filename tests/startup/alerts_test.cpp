@@ -18,6 +18,7 @@
 #include "qtprint.h"
 #include "settings/frmpreferences.h"
 #include "settings/settings.h"
+#include "windowuser.h"
 
 namespace {
 
@@ -62,11 +63,11 @@ TEST_F(Alerts, TheTickPollsEveryPollMinutesAndChecksReceiptsAfterEachPoll)
         for (int tick = 1; tick <= row.ticks; ++tick) {
             if (tick == row.changeAfter + 1 && row.changeAfter)
                 SetPollMinutes(row.changeTo);
-            window->calls.clear();
+            fetched().clear();
             minutesPass(1);
-            if (window->calls.isEmpty())
+            if (fetched().isEmpty())
                 continue;
-            EXPECT_EQ(window->calls, OnePoll) << "tick " << tick;
+            EXPECT_EQ(fetched(), OnePoll) << "tick " << tick;
             // The first poll brings the message sent before the first tick.
             EXPECT_EQ(listed(), inbox) << "tick " << tick;
             polledAt.push_back(tick);
@@ -234,17 +235,17 @@ TEST_F(Alerts, ATickThatComesWhileTheSoundPlaysIsHandledOnceItHasEnded)
     QStringList callsDuringSound;
     playing->during = [&] {
         send(QStringLiteral("PHONE: Dana Ruiz\t555-0142"));
-        const int before = window->calls.size();
+        const qsizetype before = fetched().size();
         minutesPass(1);
-        callsDuringSound = window->calls.mid(before);
+        callsDuringSound = fetched().mid(before);
     };
     send(QStringLiteral("PHONE: Ann Lee\t555-1234"));
     minutesPass(1);
 
     EXPECT_EQ(callsDuringSound, QStringList()) << "nothing runs until the sound has finished";
     EXPECT_EQ(popupText(), QStringLiteral("You have 1 new phone message(s)"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->fetches() == 2; }, 20000)) << "the tick waited for the sound";
-    EXPECT_EQ(window->calls, OnePoll + OnePoll);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetches() == 2; }, 20000)) << "the tick waited for the sound";
+    EXPECT_EQ(fetched(), OnePoll + OnePoll);
     EXPECT_EQ(listed(), 2);
     EXPECT_EQ(popupText(), QStringLiteral("You have 2 new phone message(s)"));
     InstallSoundService(std::move(previous));
@@ -252,18 +253,18 @@ TEST_F(Alerts, ATickThatComesWhileTheSoundPlaysIsHandledOnceItHasEnded)
 
 TEST_F(Alerts, WatchingTheInboxFetchesADeliveryAtOnceWithoutATick)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_TRUE(window->Alerts().Watcher().Watching());
     deliverFromAnotherProcess(1, QStringLiteral("far"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 1; }, 20000));
-    EXPECT_EQ(window->calls, OnePoll);
+    EXPECT_EQ(fetched(), OnePoll);
     EXPECT_EQ(popupText(), QStringLiteral("You have 1 new phone message(s)"));
     EXPECT_EQ(window->Alerts().PollCount(), 0) << "the poll tick keeps its own count";
 }
 
 TEST_F(Alerts, ABurstOfDeliveriesIsFetchedOnce)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     // Twenty deliveries, each told on its own by the mail system, before the program gets to
     // look.
     for (int i = 0; i < 20; ++i) {
@@ -272,31 +273,31 @@ TEST_F(Alerts, ABurstOfDeliveriesIsFetchedOnce)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 20; }, 20000));
     settle();
-    EXPECT_EQ(window->calls, OnePoll);
+    EXPECT_EQ(fetched(), OnePoll);
     EXPECT_EQ(popupText(), QStringLiteral("You have 20 new phone message(s)"));
 }
 
 TEST_F(Alerts, ADeliveryWhileADialogIsOpenIsFetchedOnceItHasClosed)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     QDialog dialog(window.get());
     QStringList callsWhileOpen;
     QTimer::singleShot(0, &dialog, [&] {
         send(QStringLiteral("PHONE: Ann Lee\t555-1234"));
         RecordedMail::record().watch.changed();
         QTest::qWait(InboxWatcher::MostWaitMs + Notifications::ModalRecheckMs * 2);
-        callsWhileOpen = window->calls;
+        callsWhileOpen = fetched();
         dialog.reject();
     });
     dialog.exec();
     EXPECT_EQ(callsWhileOpen, QStringList());
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 1; }, 20000));
-    EXPECT_EQ(window->calls, OnePoll);
+    EXPECT_EQ(fetched(), OnePoll);
 }
 
 TEST_F(Alerts, TheFetchesThatReadingAndSavingAMessageCauseLeaveTheSlipWithIt)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     PhoneMessage sent;
     sent.caller = QStringLiteral("Dana Ruiz");
     sent.phone = QStringLiteral("555-0142");
@@ -313,7 +314,7 @@ TEST_F(Alerts, TheFetchesThatReadingAndSavingAMessageCauseLeaveTheSlipWithIt)
                       QPoint(8, window->chMsg[Action::FollowUpReturnedCall]->height() / 2));
     settle();
 
-    EXPECT_GE(window->calls.count(OnePoll.first()), 2) << "the changes were fetched";
+    EXPECT_GE(fetches(), 2) << "the changes were fetched";
     EXPECT_EQ(window->SlipText(4), sent.caller);
     ASSERT_EQ(listed(), 1);
     EXPECT_EQ(window->GetSelectedMsgKey(), window->MessageID);
@@ -326,7 +327,7 @@ TEST_F(Alerts, TheFetchesThatReadingAndSavingAMessageCauseLeaveTheSlipWithIt)
 
 TEST_F(Alerts, WithWatchInboxOffADeliveryWaitsForThePoll)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_TRUE(window->Alerts().Watcher().Watching());
     // Unticked in the preferences, the watch stops with the dialog's OK.
     QTimer::singleShot(0, window.get(), [] {
@@ -336,7 +337,7 @@ TEST_F(Alerts, WithWatchInboxOffADeliveryWaitsForThePoll)
         QTest::mouseClick(dialog->chkWatchInbox, Qt::LeftButton, {}, QPoint(8, dialog->chkWatchInbox->height() / 2));
         QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
     });
-    window->ShowPreferencesForm();
+    MenuItem(*window, QStringLiteral("&Tools"), QStringLiteral("&Preferences..."))->trigger();
     EXPECT_FALSE(Settings::shared().WatchInbox());
     EXPECT_FALSE(window->Alerts().Watcher().Watching());
 
@@ -347,7 +348,7 @@ TEST_F(Alerts, WithWatchInboxOffADeliveryWaitsForThePoll)
     send(QStringLiteral("PHONE: Ann Lee\t555-1234"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 20000));
     settle();
-    EXPECT_EQ(window->calls, QStringList());
+    EXPECT_EQ(fetched(), QStringList());
 
     SetPollMinutes(1);
     minutesPass(1);
@@ -356,7 +357,7 @@ TEST_F(Alerts, WithWatchInboxOffADeliveryWaitsForThePoll)
 
 TEST_F(Alerts, AWatchThatStoppedIsSetUpAgainByTheNextPollThatFetches)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     const QString cur = bobsMaildir() + QStringLiteral("/cur");
     ASSERT_TRUE(QDir().rmdir(cur));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Alerts().Watcher().Watching(); }, 20000)) << "a folder gone ends the watch";
@@ -368,16 +369,16 @@ TEST_F(Alerts, AWatchThatStoppedIsSetUpAgainByTheNextPollThatFetches)
     minutesPass(1);
     EXPECT_TRUE(window->Alerts().Watcher().Watching());
 
-    window->calls.clear();
+    fetched().clear();
     send(QStringLiteral("PHONE: Ann Lee\t555-1234"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 1; }, 20000));
-    EXPECT_EQ(window->calls, OnePoll);
+    EXPECT_EQ(fetched(), OnePoll);
 }
 
 TEST_F(Alerts, AWatchThatStoppedIsSetUpAgainByItselfAndTheStatusBarSaysSoMeanwhile)
 {
     SetPollMinutes(0);
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_TRUE(window->Alerts().Watcher().Live());
     EXPECT_EQ(pendingPanel(), QStringLiteral("0 Pending Messages, 0 Unread"));
 

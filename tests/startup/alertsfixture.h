@@ -14,33 +14,14 @@
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
 #include "officefixture.h"
+#include "phonemsg/notetext.h"
 #include "scriptedmessagebox.h"
 #include "scriptedsound.h"
 #include "startup/frmnotify.h"
 #include "startup/notifications.h"
 
-// The main window, with the poll's two steps written down as they run.
-class AlertsMain : public frmMain
-{
-public:
-    QStringList calls;
-    void FetchPhoneMessages(bool force, std::optional<bool> quiet) override
-    {
-        calls << QStringLiteral("FetchPhoneMessages(%1,%2)")
-                     .arg(force ? QStringLiteral("force") : QStringLiteral("no force"),
-                          quiet ? QStringLiteral("quiet") : QStringLiteral("no quiet flag"));
-        frmMain::FetchPhoneMessages(force, quiet);
-    }
-    void CheckReturnReceipts() override
-    {
-        calls << QStringLiteral("CheckReturnReceipts");
-        frmMain::CheckReturnReceipts();
-    }
-    int fetches() const { return calls.filter(QStringLiteral("FetchPhoneMessages")).size(); }
-};
-
-inline const QStringList OnePoll{QStringLiteral("FetchPhoneMessages(no force,no quiet flag)"),
-                                 QStringLiteral("CheckReturnReceipts")};
+// What one poll fetches: the phone messages, then the receipts that came back.
+inline const QStringList OnePoll{QString::fromUtf16(PhoneMessageClass), QStringLiteral("IPC.QVR.RgWellReceipt")};
 
 // Bob's program on a post office where Ann sends: its main window as the start-up leaves it,
 // a sound card and message boxes of the test's.
@@ -61,15 +42,20 @@ protected:
     }
 
     // A main window as the start-up leaves it: loaded, shown, the inbox fetched quietly.
-    std::unique_ptr<AlertsMain> newWindow()
+    std::unique_ptr<frmMain> newWindow()
     {
-        auto made = std::make_unique<AlertsMain>();
+        auto made = std::make_unique<frmMain>();
         made->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(made.get()));
         made->FetchPhoneMessages(true, true);
-        made->calls.clear();
+        fetched().clear();
         return made;
     }
+
+    // What the program fetched from the mail system since the window was made, or since the
+    // test cleared it; and how many polls (or other fetches of the inbox) that was.
+    static QStringList &fetched() { return RecordedMail::record().fetched; }
+    static int fetches() { return int(fetched().count(OnePoll.first())); }
 
     // The clock of Timer1: each minute that passes is one tick of its 60-second interval.
     void minutesPass(int minutes)
@@ -77,7 +63,7 @@ protected:
         ASSERT_TRUE(window->Timer1->isActive());
         ASSERT_EQ(window->Timer1->interval(), 60000);
         for (int i = 0; i < minutes; ++i)
-            window->PollTimer();
+            QMetaObject::invokeMethod(window->Timer1, "timeout");
     }
 
     frmNotify *popup() const { return window->Alerts().Popup(); }
@@ -98,5 +84,5 @@ protected:
 
     ScriptedBoxesScope boxes;
     ScriptedSoundScope sound;
-    std::unique_ptr<AlertsMain> window;
+    std::unique_ptr<frmMain> window;
 };

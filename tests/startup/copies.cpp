@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QProcessEnvironment>
 
+#include "mail/mapi/profiles.h"
 #include "settings/settingsstore.h"
 
 namespace {
@@ -54,8 +55,10 @@ int Copy::count(const QStringList &prefix) const
     return n;
 }
 
-Copies::Copies()
+Copies::Copies(Start start)
 {
+    if (start == Start::WithProfile)
+        EnsureDefaultProfile();
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     m_server.listen(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/probe"));
     connect(&m_server, &QLocalServer::newConnection, this, &Copies::takeConnection);
@@ -112,6 +115,15 @@ int Copies::waitForExit(Copy &copy)
     if (!ended || copy.process->exitStatus() != QProcess::NormalExit)
         return -1;
     return copy.process->exitCode();
+}
+
+QString Copies::textOf(Copy &copy, const QString &name)
+{
+    const int from = copy.events.size();
+    tell(copy, {QStringLiteral("text"), name});
+    if (!waitForEvent(copy, {QStringLiteral("text"), name}, from))
+        return QStringLiteral("no answer");
+    return copy.events[copy.find({QStringLiteral("text"), name}, from)].value(2);
 }
 
 void Copies::tell(Copy &copy, const QStringList &command)

@@ -30,7 +30,10 @@ struct Copy {
 class Copies : public QObject
 {
 public:
-    Copies();
+    // A first start finds no mail profile and shows the setup; the other tests start with the
+    // default profile a first start used to make, as if the setup had been through.
+    enum class Start { WithProfile, First };
+    explicit Copies(Start start = Start::WithProfile);
     ~Copies() override;
 
     // On the platform named (QT_QPA_PLATFORM): "xcb" puts the copy on the X server of DISPLAY.
@@ -38,10 +41,14 @@ public:
     // Processes events until the condition holds; false when the bound passed first.
     bool waitFor(const std::function<bool()> &condition);
     bool waitForEvent(Copy &copy, const QStringList &prefix, int from = 0);
+    // Asks the probe for the text of a label or box and waits for the answer; "no answer" when
+    // none came.
+    QString textOf(Copy &copy, const QString &name);
     // The exit code once the copy has ended; -1 when it had not ended within the bound.
     int waitForExit(Copy &copy);
     // A command for the copy's probe: "answer", "click NAME", "close NAME", "escape NAME",
-    // "cancel CAPTION", "accept CAPTION", "tab INDEX", "minimize NAME", "state NAME", "move NAME X Y".
+    // "cancel CAPTION", "accept CAPTION", "tab INDEX", "minimize NAME", "state NAME", "move NAME X Y",
+    // "type NAME TEXT", "choose NAME TEXT", "check NAME on|off", "text NAME".
     void tell(Copy &copy, const QStringList &command);
 
     static constexpr int BoundMs = 30000;

@@ -90,7 +90,7 @@ protected:
     {
         ASSERT_TRUE(bus.isValid()) << qPrintable(bus.error());
         AlertsFixture::SetUp();
-        window->ApplyAlertSwitches();
+        window->Alerts().ApplySwitches();
         ASSERT_TRUE(window->Alerts().Watcher().Watching());
     }
     void deliverFromAnotherProcess(const QString &tag) { AlertsFixture::deliverFromAnotherProcess(1, tag); }

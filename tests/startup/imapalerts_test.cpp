@@ -25,7 +25,7 @@ TEST_F(ImapAlerts, ADeliveryThroughTheServerIsListedAndAlertedWithoutAPoll)
 {
     ASSERT_NO_FATAL_FAILURE(startBobsProgram());
     window->FetchPhoneMessages(true, true);
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_TRUE(window->Alerts().Watcher().Watching()) << "Dovecot offers IDLE";
     ASSERT_NO_FATAL_FAILURE(annSends(QStringLiteral("PHONE: Ann Lee\t555-1234"), QStringLiteral("Please call")));
 
@@ -62,7 +62,7 @@ TEST_F(ImapAlertsOnOwnServers, AfterTheServerRestartsAlertsComeBackByThemselvesA
     SetPollMinutes(0);
     ASSERT_NO_FATAL_FAILURE(startBobsProgram());
     window->FetchPhoneMessages(true, true);
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Alerts().Watcher().Live(); }, 30000));
     QTest::qWait(InboxWatcher::MostWaitMs * 2);  // the fetch for what came before the watch
 

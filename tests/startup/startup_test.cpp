@@ -19,7 +19,7 @@
 #include "copies.h"
 #include "data/moddata.h"
 #include "qtprint.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mail/mapi/profiles.h"
 #include "mail/postoffice/postoffice.h"
 #include "mainwin/frmmain.h"
@@ -30,6 +30,7 @@
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
 #include "testusers.h"
+#include "text/modtext.h"
 #include "xsession.h"
 
 namespace {
@@ -641,8 +642,8 @@ TEST(ShutDown, TheDisplayGoingAwayEndsTheRunningCopyCleanly)
         display.killServer();
         EXPECT_EQ(copies.waitForExit(running), 0);
         EXPECT_EQ(StoredPokeHandle(), QStringLiteral("0"));
-        const QString place = NumberText(PixelsToTwips(moved.value(2).toInt(), moved.value(4).toInt())) + QLatin1Char(',')
-            + NumberText(PixelsToTwips(moved.value(3).toInt(), moved.value(5).toInt())) + QLatin1Char(',');
+        const QString place = NumberWithSignSpace(PixelsToTwips(moved.value(2).toInt(), moved.value(4).toInt())) + QLatin1Char(',')
+            + NumberWithSignSpace(PixelsToTwips(moved.value(3).toInt(), moved.value(5).toInt())) + QLatin1Char(',');
         EXPECT_TRUE(GetSetting(QStringLiteral("Preferences"), QStringLiteral("Startup")).startsWith(place))
             << "the window's place is kept: " << qPrintable(GetSetting(QStringLiteral("Preferences"), QStringLiteral("Startup")));
         EXPECT_EQ(RegistrySockets(), QStringList()) << "no window of the ended copy is left to reach";

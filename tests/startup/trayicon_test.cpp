@@ -192,7 +192,7 @@ TEST_F(Tray, TheToolTipTellsTheCountsAndAClickBringsTheMainWindowForward)
     send(QStringLiteral("PHONE: Dana Ruiz\t555-0142"));
     readElsewhere(QStringLiteral("PHONE: Ann Lee\t555-1234"));
     window->FetchPhoneMessages(true, true);
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_NE(icon(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.items().isEmpty(); }, 20000)) << "the icon did not reach the tray";
     EXPECT_TRUE(QTest::qWaitFor([&] { return tray.toolTip() == QStringLiteral("MAPI Ringwell\n2 Pending Messages, 1 Unread"); }, 20000))
@@ -213,19 +213,19 @@ TEST_F(Tray, TheToolTipTellsTheCountsAndAClickBringsTheMainWindowForward)
 TEST_F(Tray, TheSwitchTakesTheIconAway)
 {
     ASSERT_TRUE(tray.start());
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_NE(icon(), nullptr);
     Settings::shared().SetTrayIcon(false);
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     EXPECT_EQ(icon(), nullptr);
     Settings::shared().SetTrayIcon(true);
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     EXPECT_NE(icon(), nullptr);
 }
 
 TEST_F(Tray, ADesktopWithoutATrayGetsNoIcon)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     EXPECT_EQ(icon(), nullptr);
 }
 
@@ -291,7 +291,7 @@ private:
 
 // Bob's program, the real main window as the start-up leaves it, on a post office where Ann
 // sends, and a desktop whose panel may start after it.
-class LateTray : public OfficeWindowFixture<frmMain>
+class LateTray : public OfficeWindowFixture
 {
 protected:
     void SetUp() override
@@ -315,7 +315,7 @@ TEST_F(LateTray, APanelThatStartsAfterTheProgramGetsTheIcon)
 {
     send(QStringLiteral("PHONE: Ann Lee\t555-1234"));
     window->FetchPhoneMessages(true, true);
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     QTest::qWait(200);
     ASSERT_TRUE(tray.start());
     EXPECT_TRUE(iconShown()) << "no icon in the panel";
@@ -325,7 +325,7 @@ TEST_F(LateTray, APanelThatStartsAfterTheProgramGetsTheIcon)
 
 TEST_F(LateTray, AnX11TrayThatStartsAfterTheProgramGetsTheIcon)
 {
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     QTest::qWait(200);
     X11Tray x11;
     ASSERT_TRUE(x11.start());
@@ -335,7 +335,7 @@ TEST_F(LateTray, AnX11TrayThatStartsAfterTheProgramGetsTheIcon)
 TEST_F(LateTray, APanelStartedAgainGetsTheIconBack)
 {
     ASSERT_TRUE(tray.start());
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_TRUE(iconShown());
     tray.stop();
     ASSERT_TRUE(tray.items().isEmpty());
@@ -348,7 +348,7 @@ TEST_F(LateTray, APanelStartedAgainGetsTheIconBack)
 TEST_F(LateTray, TheIconItselfShowsThatMessagesAreUnread)
 {
     ASSERT_TRUE(tray.start());
-    window->ApplyAlertSwitches();
+    window->Alerts().ApplySwitches();
     ASSERT_TRUE(iconShown());
     const QImage none = tray.picture();
     send(QStringLiteral("PHONE: Ann Lee\t555-1234"));

@@ -1,6 +1,7 @@
 #include "scriptedmessagebox.h"
 
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,9 @@ int defaultAnswer(int style)
 int ScriptedMessageBoxes::msgBox(const QString &text, int style, const QString &title)
 {
     asked.push_back({text, style, title});
+    // What the person does while the box is up, once.
+    if (const std::function<void()> now = std::exchange(whileShown, nullptr))
+        now();
     if (answers.empty())
         return defaultAnswer(style);
     const int answer = answers.front();
@@ -43,6 +47,8 @@ std::optional<QString> ScriptedMessageBoxes::inputBox(const QString &prompt, con
                                                       const QString &)
 {
     asked.push_back({prompt, -1, title});
+    if (const std::function<void()> now = std::exchange(whileShown, nullptr))
+        now();
     if (inputs.empty())
         return std::nullopt;
     const bool cancelled = !inputs.front().has_value();

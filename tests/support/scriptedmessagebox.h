@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     std::vector<AskedBox> asked;
     std::deque<int> answers;
     std::deque<std::optional<QString>> inputs;
+    // Runs while the next box, message or input, is up, before it is answered (another copy
+    // handing over a command, say).
+    std::function<void()> whileShown;
 };
 
 // Installs a scripted responder for the life of a test and puts the previous service back.

@@ -233,3 +233,20 @@ TEST(CutSelection, MovesTheSelectionOfTheFocusedBox)
 }
 
 } // namespace
+
+TEST(NumberAtStart, ReadsLikeTheBasicReaderAndReadsBackWhatIsStored)
+{
+    struct Row {
+        const char *text;
+        double value;
+    };
+    const Row rows[] = {
+        {" 2475", 2475}, {"  -15x", -15}, {"abc", 0}, {"", 0}, {"1.5e3", 1500}, {"12 34", 12},
+        {"+7", 7}, {".5", 0.5}, {"1e", 1}, {"-", 0}, {"6345\r\n", 6345}, {"2D2", 200},
+    };
+    for (const Row &row : rows)
+        EXPECT_DOUBLE_EQ(NumberAtStart(QLatin1String(row.text)), row.value) << row.text;
+    EXPECT_EQ(NumberWithSignSpace(2475), QStringLiteral(" 2475"));
+    EXPECT_EQ(NumberWithSignSpace(0), QStringLiteral(" 0"));
+    EXPECT_EQ(NumberWithSignSpace(-30), QStringLiteral("-30"));
+}

@@ -51,7 +51,7 @@ ImapConnectionLost::ImapConnectionLost(const QString &description, bool unanswer
 {
 }
 
-QString ServerWords(const ImapConnection::Result &result)
+QString ImapConnection::serverWords(const Result &result)
 {
     QString words = Printable(result.text);
     if (!result.code.isEmpty())
@@ -118,7 +118,7 @@ void ImapConnection::open(ServerSignOn &signOn, QDeadlineTimer deadline)
 void ImapConnection::greetAndSignOn(ServerSignOn &signOn, QDeadlineTimer deadline)
 {
     if (m_endpoint.security == ServerEndpoint::StartTls) {
-        startTls(deadline);
+        secureWithStartTls(deadline);
     } else {
         const ImapResponse greeting = readResponse(deadline);
         if (greeting.status == "BYE")
@@ -232,7 +232,7 @@ void ImapConnection::connectInBackground(std::function<void()> ready, std::funct
     QTimer::singleShot(timeoutMs, socket, [finish] { finish(true); });
 }
 
-void ImapConnection::startTls(QDeadlineTimer deadline)
+void ImapConnection::secureWithStartTls(QDeadlineTimer deadline)
 {
     const ImapResponse greeting = readResponse(deadline);
     if (greeting.status != "OK")
@@ -246,10 +246,10 @@ void ImapConnection::startTls(QDeadlineTimer deadline)
         throw MailError(MailErrorNumber::LoginFailure,
                         QStringLiteral("The mail server %1 does not offer STARTTLS: the connection cannot be secured")
                             .arg(serverName()));
-    const Result result = run("STARTTLS", deadline);
+    const Result result = startTls(deadline);
     if (result.status != "OK")
         throw MailError(MailErrorNumber::LoginFailure,
-                        QStringLiteral("The mail server %1 refused STARTTLS: %2").arg(serverName(), ServerWords(result)));
+                        QStringLiteral("The mail server %1 refused STARTTLS: %2").arg(serverName(), serverWords(result)));
     // Whatever came in the clear after the answer could be an attacker's: refuse it.
     if (m_parser.pending() > 0 || m_socket->bytesAvailable() > 0)
         lost(QStringLiteral("it sent data in the clear after agreeing to STARTTLS"));
@@ -273,22 +273,6 @@ void ImapConnection::startTls(QDeadlineTimer deadline)
 
 namespace {
 
-// The quoted form of a secret, in secret memory; none when it must go as a literal.
-std::optional<SecretBytes> QuotedSecret(const SecretBytes &text)
-{
-    SecretBytes quoted;
-    quoted.append('"');
-    for (const char c : text.view()) {
-        if (c == '\r' || c == '\n' || c == '\0')
-            return std::nullopt;
-        if (c == '"' || c == '\\')
-            quoted.append('\\');
-        quoted.append(c);
-    }
-    quoted.append('"');
-    return quoted;
-}
-
 // A refusal the server gives while it cannot check the password (RFC 5530) says nothing of it.
 bool Temporary(const QList<ImapValue> &code)
 {
@@ -299,36 +283,18 @@ bool Temporary(const QList<ImapValue> &code)
 
 void ImapConnection::authenticate(ServerSignOn &signOn, QDeadlineTimer deadline)
 {
-    // The password goes from secret memory straight to the socket, base64 or quoted; no copy
-    // of it is left behind in ordinary memory by this code.
-    const QByteArray userBytes = signOn.user.toUtf8();
     Result result;
-    if (hasCapability("AUTH=PLAIN")) {
-        SecretBytes plain;
-        plain.append('\0');
-        plain.append(userBytes);
-        plain.append('\0');
-        plain.append(signOn.password.view());
-        const SecretBytes response = plain.toBase64();
-        result = hasCapability("SASL-IR") ? runPieces({{"AUTHENTICATE PLAIN "}, {response.view()}}, deadline, {})
-                                          : runPieces({{"AUTHENTICATE PLAIN"}}, deadline, {response.view()});
-    } else if (!hasCapability("LOGINDISABLED")) {
-        const auto quotedUser = ImapQuoted(userBytes);
-        const auto quotedPassword = QuotedSecret(signOn.password);
-        // A name or password that cannot be quoted goes as a literal.
-        result = runPieces({{"LOGIN "},
-                            quotedUser ? Piece{*quotedUser} : Piece{userBytes, true},
-                            {" "},
-                            quotedPassword ? Piece{quotedPassword->view()} : Piece{signOn.password.view(), true}},
-                           deadline, {});
-    } else {
+    if (hasCapability("AUTH=PLAIN"))
+        result = authenticatePlain(signOn, deadline);
+    else if (!hasCapability("LOGINDISABLED"))
+        result = login(signOn, deadline);
+    else
         throw MailError(MailErrorNumber::LoginFailure,
                         QStringLiteral("The mail server %1 offers no way to sign on that the program knows (AUTH=PLAIN or LOGIN)")
                             .arg(serverName()));
-    }
     if (result.status != "OK") {
         const MailError refused(MailErrorNumber::LoginFailure, QStringLiteral("The mail server %1 refused the sign-on of %2: %3")
-                                                                   .arg(serverName(), signOn.user, ServerWords(result)));
+                                                                   .arg(serverName(), signOn.user, serverWords(result)));
         if (result.status == "NO" && !Temporary(result.code))
             signOn.refusal = refused;
         throw refused;
@@ -358,11 +324,7 @@ void ImapConnection::refreshCapabilities(const Result &result, QDeadlineTimer de
             return;
         }
     }
-    const Result asked = expectOk("CAPABILITY", deadline, QStringLiteral("The capabilities of the mail server cannot be read"));
-    for (const ImapResponse &response : asked.untagged) {
-        if (response.name() == "CAPABILITY")
-            takeCapabilities(response.data, 0);
-    }
+    capability(deadline);
 }
 
 bool ImapConnection::isOpen()
@@ -393,10 +355,9 @@ bool ImapConnection::isOpen()
 
 void ImapConnection::close(QDeadlineTimer deadline)
 {
-    // LOGOUT without waiting for the goodbye: the connection goes in any case.
     if (isOpen()) {
         try {
-            write(nextTag() + " LOGOUT\r\n", deadline);
+            logout(deadline);
         } catch (const MailError &) {
         }
     }
@@ -462,17 +423,8 @@ ImapResponse ImapConnection::readResponse(QDeadlineTimer deadline)
     }
 }
 
-ImapConnection::Result ImapConnection::run(const QList<QByteArray> &parts, QDeadlineTimer deadline,
-                                          const QList<QByteArray> &answers)
-{
-    QList<Piece> pieces;
-    for (qsizetype i = 0; i < parts.size(); ++i)
-        pieces.append(Piece{parts[i], i % 2 == 1});
-    return runPieces(pieces, deadline, QList<QByteArrayView>(answers.begin(), answers.end()));
-}
-
-ImapConnection::Result ImapConnection::runPieces(const QList<Piece> &pieces, QDeadlineTimer deadline,
-                                                 const QList<QByteArrayView> &answers)
+ImapConnection::Result ImapConnection::run(const QList<Piece> &pieces, QDeadlineTimer deadline,
+                                           const QList<QByteArrayView> &answers)
 {
     if (m_broken || !m_socket)
         lost(QStringLiteral("not connected"));
@@ -548,13 +500,6 @@ QByteArray ImapConnection::send(const QByteArray &command, QDeadlineTimer deadli
     return tag;
 }
 
-void ImapConnection::sendLine(const QByteArray &line, QDeadlineTimer deadline)
-{
-    if (m_broken || !m_socket)
-        lost(QStringLiteral("not connected"));
-    write(line + "\r\n", deadline);
-}
-
 void ImapConnection::onArrival(const std::function<void()> &handler)
 {
     if (!m_socket)
@@ -589,11 +534,10 @@ QList<ImapResponse> ImapConnection::takeArrived()
     return arrived;
 }
 
-ImapConnection::Result ImapConnection::expectOk(const QList<QByteArray> &parts, QDeadlineTimer deadline,
-                                                const QString &what)
+ImapConnection::Result ImapConnection::expectOk(const QList<Piece> &pieces, QDeadlineTimer deadline, const QString &what)
 {
-    Result result = run(parts, deadline);
+    Result result = run(pieces, deadline);
     if (result.status != "OK")
-        throw MailError(MailErrorNumber::Failure, QStringLiteral("%1: the mail server said %2").arg(what, ServerWords(result)));
+        throw MailError(MailErrorNumber::Failure, QStringLiteral("%1: the mail server said %2").arg(what, serverWords(result)));
     return result;
 }

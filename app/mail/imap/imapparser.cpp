@@ -361,19 +361,3 @@ ImapResponse ImapParser::parse(const QByteArray &bytes, const Limits &limits)
         Reader::fail("an untagged response without data");
     return response;
 }
-
-std::optional<QByteArray> ImapQuoted(const QByteArray &text)
-{
-    QByteArray quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.append('"');
-    for (const char c : text) {
-        if (c == '\r' || c == '\n' || c == '\0')
-            return std::nullopt;
-        if (c == '"' || c == '\\')
-            quoted.append('\\');
-        quoted.append(c);
-    }
-    quoted.append('"');
-    return quoted;
-}

@@ -79,6 +79,25 @@ private:
     bool m_failed = false;
 };
 
-// An IMAP string for a command: a quoted string where that is possible, else nothing (the
-// caller sends a literal).
-std::optional<QByteArray> ImapQuoted(const QByteArray &text);
+// An IMAP string for a command, made in a buffer of type Text (QByteArray, or SecretBytes for
+// a secret): a quoted string where that is possible, else nothing (the caller sends a literal).
+template <typename Text>
+std::optional<Text> ImapQuotedAs(QByteArrayView text)
+{
+    Text quoted;
+    quoted.append('"');
+    for (const char c : text) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return std::nullopt;
+        if (c == '"' || c == '\\')
+            quoted.append('\\');
+        quoted.append(c);
+    }
+    quoted.append('"');
+    return quoted;
+}
+
+inline std::optional<QByteArray> ImapQuoted(const QByteArray &text)
+{
+    return ImapQuotedAs<QByteArray>(text);
+}

@@ -53,7 +53,7 @@ void ImapIdleWatch::signOn()
             return;
         }
         // Read-only: watching changes nothing, not even which messages count as recent.
-        m_imap.expectOk("EXAMINE INBOX", deadline, QStringLiteral("The inbox cannot be watched"));
+        m_imap.examine("INBOX", deadline, QStringLiteral("The inbox cannot be watched"));
         m_imap.onArrival([this] { arrived(); });
         idle();
     } catch (const MailError &error) {
@@ -63,7 +63,7 @@ void ImapIdleWatch::signOn()
 
 void ImapIdleWatch::idle()
 {
-    m_tag = m_imap.send("IDLE", QDeadlineTimer(m_account.timeoutMs));
+    m_tag = m_imap.idle(QDeadlineTimer(m_account.timeoutMs));
     m_state = State::Starting;
     m_renew.start(m_account.timeoutMs);
 }
@@ -116,7 +116,7 @@ void ImapIdleWatch::renew()
         return;
     }
     try {
-        m_imap.sendLine("DONE", QDeadlineTimer(m_account.timeoutMs));
+        m_imap.done(QDeadlineTimer(m_account.timeoutMs));
     } catch (const MailError &error) {
         fail(error.description());
         return;

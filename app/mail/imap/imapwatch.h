@@ -6,7 +6,8 @@
 #include <chrono>
 #include <memory>
 
-#include "mail/imap/imapbackend.h"
+#include "mail/imap/imapaccount.h"
+#include "mail/mapi/mailbackend.h"
 
 // IMAP IDLE (RFC 2177) on a connection of its own, with INBOX selected read-only: the server
 // tells of every message that arrives, goes or changes its flags. The connection is made in

@@ -2,7 +2,7 @@
 
 #include <QStringDecoder>
 
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 
 namespace {
 

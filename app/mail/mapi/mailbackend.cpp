@@ -4,6 +4,24 @@
 
 #include "mail/mapi/mailerror.h"
 
+QString CleanDisplayName(const QString &name)
+{
+    QString clean = name;
+    for (QChar &c : clean) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return clean.simplified();
+}
+
+bool LooksLikeMailAddress(const QString &text)
+{
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    return at > 0 && at == text.lastIndexOf(QLatin1Char('@')) && at < text.size() - 1
+        && CleanDisplayName(text) == text && !text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('<'))
+        && !text.contains(QLatin1Char('>')) && !text.contains(QLatin1Char(','));
+}
+
 AddressEntry MailBackend::resolve(const QString &name)
 {
     return ResolveAgainst(addressBook(), name);

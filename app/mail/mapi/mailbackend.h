@@ -18,6 +18,14 @@ struct AddressEntry {
     QString address;      // what goes into the To: header
 };
 
+// A display name fit for a header or the address book: control characters (line breaks, TABs)
+// become blanks, so that no name can start a header line of its own.
+QString CleanDisplayName(const QString &name);
+
+// A single mail address as a profile or a header names one (local part, "@", domain), with
+// nothing around it that could make it two.
+bool LooksLikeMailAddress(const QString &text);
+
 // A recipient of a message being composed.
 struct MailRecipient {
     QString displayName;

@@ -1,40 +1,28 @@
 #include "mail/mapi/mailprompts.h"
 
-#include <QApplication>
-
-#include "mail/mapi/addressbookdialog.h"
-#include "mail/mapi/logondialog.h"
-#include "platform/secretstore.h"
-
 namespace {
+
+// A program that shows no dialogs: nobody is there to answer.
+class NobodyToAsk : public MailPrompts
+{
+public:
+    std::optional<LogonChoice> logon(const QList<MailProfile> &, const QString &, bool, const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QList<AddressEntry>> addressBook(const QList<AddressEntry> &, const QStringList &) override
+    {
+        return std::nullopt;
+    }
+};
+
 std::unique_ptr<MailPrompts> &installed()
 {
-    static std::unique_ptr<MailPrompts> prompts = std::make_unique<QtMailPrompts>();
+    static std::unique_ptr<MailPrompts> prompts = std::make_unique<NobodyToAsk>();
     return prompts;
 }
-}
 
-std::optional<LogonChoice> QtMailPrompts::logon(const QList<MailProfile> &profiles, const QString &current,
-                                                bool needsPassword, const QString &problem)
-{
-    LogonDialog dialog(QApplication::activeWindow());
-    dialog.setProfiles(profiles, current);
-    dialog.setPasswordNeeded(needsPassword);
-    dialog.setRememberOffered(needsPassword && SecretStoreService().available());
-    dialog.setProblem(problem);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.choice();
-}
-
-std::optional<QList<AddressEntry>> QtMailPrompts::addressBook(const QList<AddressEntry> &book, const QStringList &chosen)
-{
-    AddressBookDialog dialog(QApplication::activeWindow());
-    dialog.setAddressBook(book, chosen);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.chosenEntries();
-}
+} // namespace
 
 std::unique_ptr<MailPrompts> InstallMailPrompts(std::unique_ptr<MailPrompts> prompts)
 {

@@ -18,7 +18,9 @@ struct LogonChoice {
     bool rememberPassword = false;  // keep it in the desktop's secret store
 };
 
-// The mail system's own dialogs. The program shows Qt's; tests install answers of their own.
+// What the mail system asks the user: which profile to sign on with (and the password), and
+// which recipients to take from the address book. The program installs its dialogs at start;
+// tests install answers of their own.
 class MailPrompts
 {
 public:
@@ -32,15 +34,7 @@ public:
                                                            const QStringList &chosen) = 0;
 };
 
-class QtMailPrompts : public MailPrompts
-{
-public:
-    std::optional<LogonChoice> logon(const QList<MailProfile> &profiles, const QString &current,
-                                     bool needsPassword, const QString &problem) override;
-    std::optional<QList<AddressEntry>> addressBook(const QList<AddressEntry> &book,
-                                                   const QStringList &chosen) override;
-};
-
-// Replaces the prompts and returns the ones replaced.
+// Replaces the prompts and returns the ones replaced. Until some are installed nobody can be
+// asked, and every question is answered as cancelled.
 std::unique_ptr<MailPrompts> InstallMailPrompts(std::unique_ptr<MailPrompts> prompts);
 MailPrompts &MailPromptsService();

@@ -65,12 +65,6 @@ bool NeedsPassword(const QList<MailProfile> &profiles, const QString &name)
     return kind && kind->needsPassword;
 }
 
-// Where a profile's password is kept in the desktop's secret store.
-QString SecretName(const MailProfile &profile)
-{
-    return QStringLiteral("mail profile %1").arg(profile.name);
-}
-
 struct LogonRequest {
     QString profile;
     SecretBytes password;
@@ -120,7 +114,7 @@ std::uint32_t OpenSession(const LogonRequest &request)
         }
         bool kept = false;
         if (kind->needsPassword && password.isEmpty()) {
-            const QString name = SecretName(profile);
+            const QString name = PasswordSecretName(profile.name);
             const SecretBytes *open = triedStore.contains(name) ? nullptr : PasswordOfOpenSession(profile.name);
             std::optional<QString> stored;
             if (!open && !triedStore.contains(name))
@@ -151,10 +145,10 @@ std::uint32_t OpenSession(const LogonRequest &request)
         if (kind->needsPassword && asked && !kept) {
             if (choice.rememberPassword) {
                 QString text = QString::fromUtf8(password.view());
-                SecretStoreService().write(SecretName(profile), text);
+                SecretStoreService().write(PasswordSecretName(profile.name), text);
                 Wipe(text);
             } else {
-                SecretStoreService().remove(SecretName(profile));
+                SecretStoreService().remove(PasswordSecretName(profile.name));
             }
         }
     }

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mapi/mailbackend.h"
 #include "platform/paths.h"
 #include "platform/plainfile.h"
 #include "platform/profilefile.h"
@@ -97,17 +97,42 @@ QString DefaultProfileName()
     return profiles.isEmpty() ? QString() : profiles.first().name;
 }
 
+bool HasMailProfile()
+{
+    return !LoadProfiles().isEmpty();
+}
+
+MailProfile NewProfile::profile() const
+{
+    MailProfile made{name, {}, {}};
+    for (const auto &[key, value] : values)
+        made.values.insert(key.toLower(), value);
+    made.kind = made.value(QStringLiteral("Kind"), QStringLiteral("postoffice")).toLower();
+    return made;
+}
+
+bool SaveNewProfile(const NewProfile &profile)
+{
+    QList<ProfileFile::Value> values{{GeneralSection, QStringLiteral("Default"), profile.name}};
+    for (const auto &[key, value] : profile.values)
+        values.append({profile.name, key, value});
+    return ProfileFile(ProfilesPath()).write(values);
+}
+
 void EnsureDefaultProfile()
 {
-    if (!LoadProfiles().isEmpty())
+    if (HasMailProfile())
         return;
-    const QString name = QStringLiteral("Office");
-    ProfileFile file(ProfilesPath());
-    file.write(GeneralSection, QStringLiteral("Default"), name);
-    file.write(name, QStringLiteral("Kind"), QStringLiteral("postoffice"));
-    file.write(name, QStringLiteral("PostOffice"), DefaultPostOfficePath());
-    file.write(name, QStringLiteral("Mailbox"), DefaultMailbox());
-    file.write(name, QStringLiteral("DisplayName"), AccountDisplayName());
+    SaveNewProfile(NewProfile{QStringLiteral("Office"),
+                              {{QStringLiteral("Kind"), QStringLiteral("postoffice")},
+                               {QStringLiteral("PostOffice"), DefaultPostOfficePath()},
+                               {QStringLiteral("Mailbox"), DefaultMailbox()},
+                               {QStringLiteral("DisplayName"), AccountDisplayName()}}});
+}
+
+QString PasswordSecretName(const QString &profile)
+{
+    return QStringLiteral("mail profile %1").arg(profile);
 }
 
 bool SaveProfileValue(const QString &profile, const QString &key, const QString &value)
@@ -125,17 +150,27 @@ QString DefaultMailbox()
     return LoginName().toLower();
 }
 
+// The session's own word first, as the desktop and the shell give it; the account only where
+// the session names no one. The post office has no password of its own, so a name the session
+// claims opens no door the folder's permissions do not already open.
 QString LoginName()
 {
+    for (const char *variable : {"USER", "LOGNAME"}) {
+        const QString name = qEnvironmentVariable(variable).trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
     if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_name && *entry->pw_name)
         return QString::fromLocal8Bit(entry->pw_name);
-    const QString user = qEnvironmentVariable("USER");
-    return user.isEmpty() ? QStringLiteral("user") : user;
+    return QStringLiteral("user");
 }
 
 QString AccountDisplayName()
 {
-    if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_gecos) {
+    // The account's full name belongs to the account: it names the user only when the session
+    // is the account's own.
+    if (const passwd *entry = getpwuid(getuid());
+        entry && entry->pw_gecos && entry->pw_name && LoginName() == QString::fromLocal8Bit(entry->pw_name)) {
         // The full name is the first comma-separated field of the account's comment.
         QString full = CleanDisplayName(QString::fromLocal8Bit(entry->pw_gecos).section(QLatin1Char(','), 0, 0));
         if (!full.isEmpty())

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mail/postoffice/sharedfolder.h"
 
 namespace {

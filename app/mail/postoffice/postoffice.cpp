@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 #include "mail/postoffice/sharedfolder.h"
 
 namespace {
@@ -65,6 +65,11 @@ bool PostOffice::IsValidMailboxName(const QString &name)
 {
     static const QRegularExpression valid(QStringLiteral("\\A[a-z0-9_-][a-z0-9._-]{0,63}\\z"));
     return valid.match(name).hasMatch();
+}
+
+QString PostOffice::MailboxNameRule()
+{
+    return QStringLiteral("use 1 to 64 of a-z, 0-9, \".\", \"_\" and \"-\", not starting with \".\"");
 }
 
 QString PostOffice::AddressOf(const QString &mailbox)

@@ -17,6 +17,8 @@ public:
 
     // 1 to 64 of a-z 0-9 . _ -, not starting with ".": no name can lead out of the post office.
     static bool IsValidMailboxName(const QString &name);
+    // The rule, as a person reads it.
+    static QString MailboxNameRule();
     static QString AddressOf(const QString &mailbox);       // "mailbox@postoffice"
     static QString MailboxOfAddress(const QString &address);  // empty when it is not one of ours
 

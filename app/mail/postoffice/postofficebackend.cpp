@@ -4,14 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 #include "mail/mapi/mailerror.h"
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
+#include "mail/mime/outgoing.h"
 #include "mail/mapi/profiles.h"
 #include "platform/paths.h"
 
@@ -72,8 +73,7 @@ std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile,
     const QString displayName = profile.value(QStringLiteral("DisplayName"), AccountDisplayName());
     if (!PostOffice::IsValidMailboxName(mailbox))
         throw MailError(MailErrorNumber::LoginFailure,
-                        QStringLiteral("\"%1\" is not a valid mailbox name: use 1 to 64 of a-z, 0-9, \".\", \"_\" "
-                                       "and \"-\", not starting with \".\"").arg(mailbox));
+                        QStringLiteral("\"%1\" is not a valid mailbox name: %2").arg(mailbox, PostOffice::MailboxNameRule()));
     // A post office the program makes is the user's alone, whatever the umask: one that an
     // office shares is set up for its group (2770) by its administrator.
     const QByteArray rootName = QFile::encodeName(root);
@@ -117,39 +117,28 @@ QString PostOfficeBackend::readNoteText(const QString &id, bool markRead)
 
 void PostOfficeBackend::send(const OutgoingMessage &message)
 {
-    if (message.recipients.isEmpty())
-        throw MailError(MailErrorNumber::UnknownRecipient, QStringLiteral("The message has no recipients"));
-    MimeFields fields;
-    fields.from = MimeAddress{m_self.displayName, m_self.address};
-    QStringList mailboxes;
-    const QList<AddressEntry> book = addressBook();
-    for (const MailRecipient &recipient : message.recipients) {
-        AddressEntry entry;
+    std::optional<QList<AddressEntry>> book;
+    const OutgoingMail mail = ComposeOutgoing(message, m_self, QStringLiteral("postoffice"), [&](const MailRecipient &recipient) {
+        if (!book)
+            book = addressBook();
+        if (recipient.address.isEmpty())
+            return ResolveAgainst(*book, recipient.displayName);
         const QString mailbox = PostOffice::MailboxOfAddress(recipient.address);
-        if (recipient.address.isEmpty()) {
-            entry = ResolveAgainst(book, recipient.displayName);
-        } else {
-            const auto known = std::find_if(book.begin(), book.end(),
-                                            [&](const AddressEntry &e) { return e.name == mailbox; });
-            if (known == book.end())
-                throw MailError(MailErrorNumber::UnknownRecipient,
-                                QStringLiteral("%1 has no mailbox in this post office").arg(recipient.address));
-            entry = *known;
-        }
-        fields.to.append(MimeAddress{entry.displayName, entry.address});
+        const auto known = std::find_if(book->begin(), book->end(), [&](const AddressEntry &e) { return e.name == mailbox; });
+        if (known == book->end())
+            throw MailError(MailErrorNumber::UnknownRecipient,
+                            QStringLiteral("%1 has no mailbox in this post office").arg(recipient.address));
+        return *known;
+    });
+    QStringList mailboxes;
+    for (const AddressEntry &entry : mail.recipients) {
         if (!mailboxes.contains(entry.name))
             mailboxes.append(entry.name);
     }
-    fields.subject = message.subject;
-    fields.noteText = message.noteText;
-    fields.messageClass = message.messageClass;
-    fields.date = QDateTime::currentDateTime();
-    fields.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@postoffice");
-    const QByteArray text = BuildMimeMessage(fields);
     for (const QString &mailbox : mailboxes) {
         Maildir box = m_office.mailbox(mailbox);
         box.ensure();
-        box.deliver(text);
+        box.deliver(mail.text);
     }
 }
 

@@ -10,11 +10,13 @@
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGenericPlugin>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMessageBox>
@@ -25,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWizard>
 
 #include <unistd.h>
 
@@ -98,6 +101,8 @@ public:
                 tell({QStringLiteral("shown"), widget->objectName(), widget->windowTitle()});
                 if (widget->objectName() == QLatin1String("frmMain"))
                     watchMainWindow(widget);
+                if (auto *wizard = qobject_cast<QWizard *>(widget))
+                    watchWizard(wizard);
             }
         } else if (event->type() == QEvent::Hide && !qobject_cast<QMessageBox *>(widget)) {
             tell({QStringLiteral("hidden"), widget->objectName()});
@@ -146,15 +151,30 @@ private:
                     tell({QStringLiteral("poke"), text});
             });
         }
-        // The first wait of the event loop after the main window showed: the start-up is over.
+        // The first wait of the event loop after the main window showed: the start-up is over,
+        // unless it is the first start's setup that waits for its answers.
         auto *dispatcher = QAbstractEventDispatcher::instance();
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_idleTold)
+            if (m_idleTold || qobject_cast<QWizard *>(QApplication::activeModalWidget()))
                 return;
             m_idleTold = true;
             tell({QStringLiteral("idle")});
             reportReady();
         });
+    }
+
+    // Each page of a wizard as it comes up.
+    void watchWizard(QWizard *wizard)
+    {
+        if (wizard->property("probed").toBool())
+            return;
+        wizard->setProperty("probed", true);
+        const auto page = [this, wizard] {
+            if (QWizardPage *current = wizard->currentPage())
+                tell({QStringLiteral("page"), current->objectName()});
+        };
+        connect(wizard, &QWizard::currentIdChanged, this, page);
+        page();
     }
 
     void reportReady()
@@ -220,6 +240,27 @@ private:
         } else if (verb == QLatin1String("move")) {
             if (QWidget *window = TopLevel(name))
                 moveWindow(window, QPoint(command.value(2).toInt(), command.value(3).toInt()));
+        } else if (verb == QLatin1String("type")) {
+            // Typed into the box in place of its text, as a user would.
+            if (auto *box = Child<QLineEdit>(name)) {
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClick(box, Qt::Key_Delete);
+                QTest::keyClicks(box, command.value(2));
+            }
+        } else if (verb == QLatin1String("choose")) {
+            if (auto *box = Child<QComboBox>(name))
+                box->setCurrentIndex(box->findText(command.value(2)));
+        } else if (verb == QLatin1String("check")) {
+            if (auto *button = Child<QAbstractButton>(name); button && button->isChecked() != (command.value(2) == QLatin1String("on")))
+                button->click();
+        } else if (verb == QLatin1String("text")) {
+            QString text;
+            if (auto *label = Child<QLabel>(name))
+                text = label->isHidden() ? QString() : label->text();
+            else if (auto *box = Child<QLineEdit>(name))
+                text = box->text();
+            tell({QStringLiteral("text"), name, text});
         } else if (verb == QLatin1String("state")) {
             QWidget *window = TopLevel(name);
             const bool minimized = window && (window->windowState() & Qt::WindowMinimized);

@@ -1,10 +1,11 @@
-#include "mail/mapi/mimemessage.h"
+#include "mail/mime/mimemessage.h"
 
 #include <gmime/gmime.h>
 
 #include <algorithm>
 #include <mutex>
 
+#include "mail/mapi/mailbackend.h"
 #include "mail/mapi/mailerror.h"
 
 namespace {
@@ -251,16 +252,6 @@ void EnsureGMime()
 {
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
-}
-
-QString CleanDisplayName(const QString &name)
-{
-    QString clean = name;
-    for (QChar &c : clean) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return clean.simplified();
 }
 
 QByteArray BuildMimeMessage(const MimeFields &fields)

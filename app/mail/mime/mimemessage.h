@@ -39,10 +39,6 @@ QByteArray ReplaceSubjectAndNoteText(const QByteArray &stored, const QString &su
 // LF becomes CR LF); empty when it has none.
 QString NoteTextOf(const QByteArray &stored);
 
-// A display name fit for a header or the address book: control characters (line breaks, TABs)
-// become blanks, so that no name can start a header line of its own.
-QString CleanDisplayName(const QString &name);
-
 // The few headers a fetch looks at, raw (unfolded, still encoded).
 struct HeaderScan {
     bool complete = false;  // the header block ended within the text scanned

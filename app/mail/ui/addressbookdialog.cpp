@@ -1,4 +1,4 @@
-#include "mail/mapi/addressbookdialog.h"
+#include "mail/ui/addressbookdialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -6,14 +6,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 
+#include "colleaguecopy.h"
 #include "mainwin/statuspanels.h"
 #include "phonemsg/notetext.h"
 #include "qtprint.h"
 #include "roundtripslip.h"
-#include "slipwindow.h"
+#include "slipfixture.h"
 
 namespace {
 
@@ -26,25 +26,10 @@ protected:
     // The clerk's copy composes and sends the slip; gives the date and time it was given.
     std::pair<QString, QString> clerkSends(bool keysOnly)
     {
-        QProcess clerk;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(OfficeVariable), postOffice);
-        if (keysOnly)
-            environment.insert(QString::fromLatin1(KeysVariable), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        clerk.setProcessEnvironment(environment);
-        clerk.start(QStringLiteral(CLERK_HELPER), {});
-        EXPECT_TRUE(clerk.waitForFinished(120000));
-        const QString output = QString::fromLocal8Bit(clerk.readAllStandardOutput());
-        EXPECT_EQ(clerk.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(clerk.exitCode(), 0) << output.toStdString() << clerk.readAllStandardError().toStdString();
-        std::pair<QString, QString> stamp;
-        for (const QString &line : output.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QStringLiteral("DATE=")))
-                stamp.first = line.mid(5);
-            if (line.startsWith(QStringLiteral("TIME=")))
-                stamp.second = line.mid(5);
-        }
+        const QString output = ColleagueCopy::Run(postOffice, ClerkMailbox, Clerk,
+                                                  keysOnly ? ColleagueCopy::ComposeByKeys : ColleagueCopy::ComposeByMouse);
+        const std::pair<QString, QString> stamp{ColleagueCopy::Printed(output, QStringLiteral("DATE=")),
+                                                ColleagueCopy::Printed(output, QStringLiteral("TIME="))};
         EXPECT_FALSE(stamp.first.isEmpty()) << output.toStdString();
         return stamp;
     }
@@ -55,7 +40,7 @@ protected:
         QStringList shown;
         for (int i = 1; i <= 7; ++i)
             shown << window->SlipText(i);
-        shown << window->ticked() << window->laBy->text() << window->lblReceiptStatus->text();
+        shown << TickedBoxes(*window) << window->laBy->text() << window->lblReceiptStatus->text();
         return shown;
     }
 
@@ -79,10 +64,11 @@ protected:
 
 TEST_F(RoundTrip, ComposeSendFindOpenFollowUpAndDelete)
 {
+    logInto();
     const auto stamp = clerkSends(false);
     ListView &list = *window->lvMsgs;
 
-    window->clickButton(QStringLiteral("GetNew"));
+    ClickButton(*window, QStringLiteral("GetNew"));
     ASSERT_EQ(list.topLevelItemCount(), 1);
     QTreeWidgetItem *item = list.topLevelItem(0);
     EXPECT_EQ(item->text(0), Caller);
@@ -90,14 +76,14 @@ TEST_F(RoundTrip, ComposeSendFindOpenFollowUpAndDelete)
     EXPECT_EQ(list.Icon(item), 2) << "unread and urgent";
     EXPECT_EQ(pendingPanel(), QStringLiteral("1 Pending Messages, 1 Unread"));
 
-    window->clickItem(item);
+    ClickItem(*window, item);
     expectTheSentSlip(stamp, QStringLiteral("025"));
     EXPECT_EQ(list.Icon(list.topLevelItem(0)), 4);
     EXPECT_EQ(pendingPanel(), QStringLiteral("1 Pending Messages, 0 Unread"));
-    EXPECT_EQ(window->seams.count(QStringLiteral("LogMessage")), 1) << "the first opening is logged";
+    EXPECT_EQ(logged(), QStringList({"1|Dana Ruiz|Bob Roe"})) << "the first opening is logged";
 
     // A follow-up box saves the message at once.
-    window->clickBox(7);
+    ClickBox(*window, 7);
     const PhoneMessage saved = ParseNoteText(stored()).message;
     EXPECT_TRUE(stored().contains(QStringLiteral("\t\t[0257]\r\n")));
     EXPECT_EQ(saved.note, Note);
@@ -108,22 +94,22 @@ TEST_F(RoundTrip, ComposeSendFindOpenFollowUpAndDelete)
     // the message is opened and saved.
     for (int box : {8, 8, 6, 6}) {
         SCOPED_TRACE(box);
-        window->clickButton(QStringLiteral("GetNew"));
+        ClickButton(*window, QStringLiteral("GetNew"));
         ASSERT_EQ(list.topLevelItemCount(), 1);
-        window->clickItem(list.topLevelItem(0));
+        ClickItem(*window, list.topLevelItem(0));
         EXPECT_TRUE(window->chMsg[7]->isChecked());
         EXPECT_EQ(window->SlipText(7), Note);
-        window->clickBox(box);
+        ClickBox(*window, box);
         EXPECT_EQ(ParseNoteText(stored()).message.note, Note);
     }
-    window->clickButton(QStringLiteral("GetNew"));
-    window->clickItem(list.topLevelItem(0));
+    ClickButton(*window, QStringLiteral("GetNew"));
+    ClickItem(*window, list.topLevelItem(0));
     expectTheSentSlip(stamp, QStringLiteral("0257"));
-    EXPECT_EQ(window->seams.count(QStringLiteral("LogMessage")), 1) << "a read message is not logged again";
+    EXPECT_EQ(logged(), QStringList({"1|Dana Ruiz|Bob Roe"})) << "a read message is not logged again";
 
     // Deleting asks first: No keeps it, Yes removes it from the list and the mail store.
     scope.boxes().answers = {MsgBoxAnswer::No};
-    window->clickButton(QStringLiteral("Delete"));
+    ClickButton(*window, QStringLiteral("Delete"));
     ASSERT_EQ(scope.boxes().asked.size(), 1u);
     EXPECT_EQ(scope.boxes().asked[0], (AskedBox{QStringLiteral("Are You Sure You Want to Delete the Selected Message?"), 35,
                                                 QStringLiteral("MAPI Ringwell")}));
@@ -132,7 +118,7 @@ TEST_F(RoundTrip, ComposeSendFindOpenFollowUpAndDelete)
     EXPECT_EQ(bobElsewhere().messages.MsgCount(), 1);
 
     scope.boxes().answers = {MsgBoxAnswer::Yes};
-    window->clickButton(QStringLiteral("Delete"));
+    ClickButton(*window, QStringLiteral("Delete"));
     EXPECT_EQ(scope.boxes().asked.size(), 2u);
     EXPECT_EQ(list.topLevelItemCount(), 0);
     EXPECT_EQ(window->SlipText(4), QString());

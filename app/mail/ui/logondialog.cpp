@@ -1,4 +1,4 @@
-#include "mail/mapi/logondialog.h"
+#include "mail/ui/logondialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
