@@ -37,11 +37,6 @@ void DataControl::SetRecordSource(const QString &query)
     m_recordSource = query;
 }
 
-void DataControl::SetListField(const QString &column)
-{
-    m_listField = column;
-}
-
 void DataControl::closeFile()
 {
     m_rowQuery.reset();

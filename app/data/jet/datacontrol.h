@@ -29,8 +29,6 @@ public:
     void SetDatabaseName(const QString &path);
     QString RecordSource() const { return m_recordSource; }
     void SetRecordSource(const QString &query);
-    QString ListField() const { return m_listField; }
-    void SetListField(const QString &column);
 
     // Runs the record source on the file; with no database name, closes the file and empties
     // the list. Throws JetError, and then shows nothing.
