@@ -108,6 +108,15 @@ Settings &Settings::shared()
     return settings;
 }
 
+bool SwitchedOn(bool (Settings::*read)() const)
+{
+    try {
+        return (Settings::shared().*read)();
+    } catch (const SettingsError &) {
+        return false;
+    }
+}
+
 QString Settings::readText(const char *section, const char *key, const QString &defaultValue) const
 {
     return m_store.read(QLatin1String(section), QLatin1String(key), defaultValue);

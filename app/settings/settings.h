@@ -93,3 +93,7 @@ private:
     SettingsStore m_store;
     QString m_actionPreferences;  // cached for the run; empty until first read or assignment
 };
+
+// A switch of the shared settings, as in SwitchedOn(&Settings::Chimes); one whose stored value
+// does not read as a Boolean counts as off.
+bool SwitchedOn(bool (Settings::*read)() const);

@@ -76,13 +76,6 @@ QList<Token> Tokens(const QString &query)
     return tokens;
 }
 
-QString TextLiteral(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 bool IsNumber(const QString &word)
 {
     bool ok = false;
@@ -101,7 +94,7 @@ QString Plain(const Token &token)
     case Kind::Name:
         return QuotedName(token.text);
     case Kind::Text:
-        return TextLiteral(token.text);
+        return QuotedWith(token.text, QLatin1Char('\''));
     case Kind::Concat:
         return QStringLiteral("||");
     default:
