@@ -401,7 +401,7 @@ void frmMain::buildLists(QWidget *client)
 void frmMain::buildMenus()
 {
     QMenuBar *bar = menuBar();
-    auto item = [this](QMenu *menu, const char *caption, auto handler, QKeySequence shortcut = {}) {
+    auto item = [this](QMenu *menu, const char *caption, auto handler, const QKeySequence &shortcut = {}) {
         QAction *action = menu->addAction(QLatin1String(caption));
         action->setShortcut(shortcut);
         connect(action, &QAction::triggered, this, handler);

@@ -33,11 +33,6 @@ void DataControl::SetRecordSource(const QString &query, const QVariantList &valu
     m_sourceValues = values;
 }
 
-void DataControl::SetListField(const QString &column)
-{
-    m_listField = column;
-}
-
 void DataControl::closeFile()
 {
     m_recordset.Close();

@@ -32,8 +32,6 @@ public:
     // The query may hold parameters (?), given their values here: a value never becomes
     // part of the query's text.
     void SetRecordSource(const QString &query, const QVariantList &values = {});
-    QString ListField() const { return m_listField; }
-    void SetListField(const QString &column);
 
     // Runs the record source on the file; with no database name, closes the file and empties
     // the list. Throws JetError, and then shows nothing.

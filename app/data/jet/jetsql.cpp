@@ -76,13 +76,6 @@ QList<Token> Tokens(const QString &query)
     return tokens;
 }
 
-QString TextLiteral(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 bool IsNumber(const QString &word)
 {
     bool ok = false;
@@ -101,7 +94,7 @@ QString Plain(const Token &token)
     case Kind::Name:
         return QuotedName(token.text);
     case Kind::Text:
-        return TextLiteral(token.text);
+        return QuotedWith(token.text, QLatin1Char('\''));
     case Kind::Concat:
         return QStringLiteral("||");
     default:
@@ -217,7 +210,7 @@ QList<SortTerm> SortTerms(const QList<Token> &tokens, qsizetype order, const QSt
 
 QString SelectText(const QString &query)
 {
-    const QString trimmed = query.trimmed();
+    QString trimmed = query.trimmed();
     if (trimmed.section(QLatin1Char(' '), 0, 0).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0)
         return trimmed;
     QString name = trimmed;

@@ -44,7 +44,7 @@ FieldInfo FieldFromDeclaration(const QString &name, const QString &declared, boo
         field.type = JetType::DateTime;
     } else {
         field.type = JetType::Text;
-        const int open = type.indexOf(QLatin1Char('('));
+        const qsizetype open = type.indexOf(QLatin1Char('('));
         field.size = open < 0 ? 255 : type.mid(open + 1).chopped(1).toInt();
     }
     return field;

@@ -158,7 +158,7 @@ QString ImapInbox::idOf(quint64 uid) const
 
 quint64 ImapInbox::uidOf(const QString &id) const
 {
-    const int dot = id.indexOf(QLatin1Char('.'));
+    const qsizetype dot = id.indexOf(QLatin1Char('.'));
     bool validityOk = false;
     bool uidOk = false;
     const quint64 validity = id.left(dot).toULongLong(&validityOk);

@@ -206,7 +206,7 @@ void Maildir::writeAndRename(const Folders &folders, const QString &name, bool i
 QString Maildir::deliver(const QByteArray &message) const
 {
     const Folders folders = openFolders();
-    const QString name = UniqueName();
+    QString name = UniqueName();
     writeAndRename(folders, name, false, name, message, nullptr,
                    QStringLiteral("The message cannot be delivered into %1").arg(m_path));
     return name;
@@ -304,7 +304,7 @@ QList<MessageHeader> Maildir::fetch(const QString &messageClass)
     }
 
     QList<MessageHeader> found;
-    found.reserve(static_cast<qsizetype>(m_listings[0].headers.size() + m_listings[1].headers.size()));
+    found.reserve(qsizetype(m_listings[0].headers.size()) + qsizetype(m_listings[1].headers.size()));
     found.append(QList<MessageHeader>(m_listings[0].headers.begin(), m_listings[0].headers.end()));
     for (const MessageHeader &header : m_listings[1].headers) {
         // Renamed into cur/ while new/ was listed: listed once, as it is now.
@@ -341,7 +341,7 @@ qsizetype Maildir::listFolder(const Folders &folders, int index, const QByteArra
         if (name[0] == '.' || (item->d_type != DT_REG && item->d_type != DT_UNKNOWN))
             continue;
         const char *colon = strchr(name, ':');
-        const QByteArray id = QByteArray::fromRawData(name, colon ? colon - name : qstrlen(name));
+        const QByteArray id = QByteArray::fromRawData(name, colon ? colon - name : qsizetype(qstrlen(name)));
         auto cached = m_cache.find(item->d_ino);
         if (cached == m_cache.end() || cached->id != id) {
             Cached entry;
@@ -399,7 +399,7 @@ Maildir::Located Maildir::locate(const Folders &folders, const QString &id)
         Fail(QStringLiteral("\"%1\" is not a message identifier").arg(id));
     for (const FolderListing &listing : m_listings) {
         if (const auto hint = listing.where.constFind(id); hint != listing.where.constEnd()) {
-            const Located listed{hint->inCur, QFile::decodeName(hint->fileName)};
+            Located listed{hint->inCur, QFile::decodeName(hint->fileName)};
             if (isFile(folders, listed))
                 return listed;
         }
@@ -485,7 +485,7 @@ QString Maildir::replace(const QString &id, const QByteArray &message)
     QString flags;
     for (const Located &file : filesOf(folders, id))
         flags = FlagsJoined(flags, FlagsOf(file.fileName));
-    const QString newId = UniqueName(received.seconds, received.microseconds);
+    QString newId = UniqueName(received.seconds, received.microseconds);
     const QString saved = newId + QStringLiteral(":2,") + flags;
     writeAndRename(folders, newId, true, saved, message, &stored.st_mtim, QStringLiteral("The message cannot be saved"));
 

@@ -104,7 +104,7 @@ QList<MessageHeader> PostOfficeBackend::fetch(const QString &messageClass)
 
 QString PostOfficeBackend::readNoteText(const QString &id, bool markRead)
 {
-    const QString text = NoteTextOf(m_inbox.read(id));
+    QString text = NoteTextOf(m_inbox.read(id));
     if (!markRead)
         return text;
     try {
