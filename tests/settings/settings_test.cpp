@@ -228,8 +228,9 @@ TEST(SettingsStore, AChangeByAnotherProgramShowsFromTheNextTurn)
         other.start(change.program, change.arguments);
         ASSERT_TRUE(other.waitForFinished(10000));
         ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
-        if (change.program != QLatin1String(SETTINGS_HELPER))
+        if (change.program != QLatin1String(SETTINGS_HELPER)) {
             ASSERT_EQ(QFileInfo(path).size(), size) << "the editor's change keeps the size";
+        }
         QCoreApplication::processEvents();
         EXPECT_EQ(settings.Chimes(), change.chimes);
         EXPECT_EQ(Settings().Chimes(), change.chimes) << "every object reads the same file";
