@@ -79,6 +79,7 @@ std::optional<MailboxIndex> DecodeMailboxIndex(const QByteArray &bytes)
             entry->header.id = QString::fromUtf8(item.id);
             entry->header.messageClass = QString::fromUtf8(entry->messageClass);
             entry->header.received = QDateTime::fromSecsSinceEpoch(received, Qt::UTC);
+            entry->received = received;
             item.entry = std::move(entry);
         } else if (kind != Ordinary) {
             return std::nullopt;

@@ -15,6 +15,7 @@ struct MaildirEntry {
     qint64 size = 0;
     QByteArray messageClass;  // trimmed, as the file has it
     MessageHeader header;     // the read flag comes from the file name
+    qint64 received = 0;      // header.received in seconds since the epoch, to sort by
 };
 
 // What a start of the program needs of a Maildir, kept between runs in a file of the user's own

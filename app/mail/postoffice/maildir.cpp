@@ -281,6 +281,7 @@ std::shared_ptr<const MaildirEntry> EntryOf(const QByteArray &id, const FileHead
     entry->size = read.size;
     entry->messageClass = read.scan.messageClass;
     entry->header = HeaderOf(id, read);
+    entry->received = entry->header.received.toSecsSinceEpoch();
     return entry;
 }
 
@@ -459,6 +460,7 @@ void Maildir::merge()
     m_byClass.clear();
     m_merged.reserve(m_listings[0].messages.size() + m_listings[1].messages.size());
     QHash<QString, std::size_t> mergedAt;
+    mergedAt.reserve(static_cast<qsizetype>(m_merged.capacity()));
     for (const FolderListing &listing : m_listings) {
         for (const Listed &listed : listing.messages) {
             // Renamed into cur/ while new/ was listed: listed once, as it is now.
@@ -470,10 +472,12 @@ void Maildir::merge()
             m_merged.push_back(listed);
         }
     }
-    std::sort(m_merged.begin(), m_merged.end(), [](const Listed &a, const Listed &b) { return Older(a.entry->header, b.entry->header); });
+    std::sort(m_merged.begin(), m_merged.end(), [](const Listed &a, const Listed &b) {
+        return a.entry->received != b.entry->received ? a.entry->received < b.entry->received : a.entry->header.id < b.entry->header.id;
+    });
     m_where.reserve(static_cast<qsizetype>(m_merged.size()));
-    for (const Listed &listed : m_merged)
-        m_where.insert(listed.entry->header.id, Located{listed.inCur, QFile::decodeName(listed.fileName)});
+    for (std::size_t i = 0; i < m_merged.size(); ++i)
+        m_where.insert(m_merged[i].entry->header.id, i);
 }
 
 QList<MessageHeader> Maildir::ordinaryMail(const Folders &folders) const
@@ -553,7 +557,7 @@ void Maildir::forget(const QString &id)
 {
     const auto where = m_where.constFind(id);
     for (int i = 0; i < 2; ++i) {
-        if (where == m_where.constEnd() || where->inCur == (i == 1))
+        if (where == m_where.constEnd() || m_merged[*where].inCur == (i == 1))
             m_listings[i].usable = false;
     }
     m_where.remove(id);
@@ -564,7 +568,7 @@ Maildir::Located Maildir::locate(const Folders &folders, const QString &id)
     if (!IsValidId(id))
         Fail(QStringLiteral("\"%1\" is not a message identifier").arg(id));
     if (const auto hint = m_where.constFind(id); hint != m_where.constEnd()) {
-        const Located listed{hint->inCur, hint->fileName};
+        const Located listed{m_merged[*hint].inCur, QFile::decodeName(m_merged[*hint].fileName)};
         if (isFile(folders, listed))
             return listed;
     }

@@ -135,6 +135,6 @@ private:
     quint64 m_generation = 0;
     std::array<FolderListing, 2> m_listings;  // new/, cur/
     std::vector<Listed> m_merged;
-    QHash<QString, Located> m_where;  // by identifier, the messages of m_merged
+    QHash<QString, std::size_t> m_where;  // by identifier, where in m_merged
     QHash<QByteArray, QList<MessageHeader>> m_byClass;  // what fetch gave since the last merge
 };
