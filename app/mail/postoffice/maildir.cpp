@@ -220,23 +220,32 @@ namespace {
 // A header block as a message file starts; false when the file is gone, a link or not a plain
 // file.
 struct FileHeaders {
-    ino_t inode = 0;
     qint64 modified = 0;
     qint64 size = 0;
     HeaderScan scan;
 };
 
-bool ReadHeaders(int folder, const char *name, FileHeaders &read)
+bool StatOpen(int fd, FileHeaders &read)
+{
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    read.modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    read.size = info.st_size;
+    return true;
+}
+
+// listedAsFile: the folder's listing gave the name as a plain file. Of ordinary mail only the
+// header block is read then: opened without following a link and without waiting (a pipe put
+// in its place meanwhile gives nothing, and no one but root can make a device), it is not
+// looked at again, which spares a call per file.
+bool ReadHeaders(int folder, const char *name, bool listedAsFile, FileHeaders &read)
 {
     Fd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return false;  // gone meanwhile, or a link that might lead out of the post office
-    struct stat info{};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!listedAsFile && !StatOpen(fd.get(), read))
         return false;
-    read.inode = info.st_ino;
-    read.modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-    read.size = info.st_size;
 
     char small[4096];
     ssize_t got = ::read(fd.get(), small, sizeof small);
@@ -258,7 +267,8 @@ bool ReadHeaders(int folder, const char *name, FileHeaders &read)
         }
     }
     read.scan.messageClass = read.scan.messageClass.trimmed();
-    return true;
+    // A message with a class is remembered by its time and size.
+    return !listedAsFile || read.scan.messageClass.isEmpty() || StatOpen(fd.get(), read);
 }
 
 MessageHeader HeaderOf(const QByteArray &id, const FileHeaders &read)
@@ -425,17 +435,17 @@ void Maildir::listFolder(const Folders &folders, int index)
             if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             const MaildirEntry &entry = *known->second.entry;
-            current = info.st_ino == item->d_ino && info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec == entry.modified
+            current = info.st_ino == item->d_ino && S_ISREG(info.st_mode) && info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec == entry.modified
                 && info.st_size == entry.size;
         }
         if (!current) {
             FileHeaders read;
-            if (!ReadHeaders(folder, name, read))
+            if (!ReadHeaders(folder, name, item->d_type == DT_REG, read))
                 continue;
             if (known != m_known.end())
                 m_known.erase(known);
             Known fresh{id, 0, read.scan.messageClass.isEmpty() ? nullptr : EntryOf(id, read)};
-            known = m_known.insert_or_assign(read.inode, std::move(fresh)).first;
+            known = m_known.insert_or_assign(item->d_ino, std::move(fresh)).first;
             m_indexDirty = true;
         }
         known->second.generation = m_generation;
@@ -497,7 +507,8 @@ QList<MessageHeader> Maildir::ordinaryMail(const Folders &folders) const
             if (m_where.contains(QString::fromUtf8(id)))
                 continue;
             FileHeaders read;
-            if (!ReadHeaders(folder, name, read) || !read.scan.messageClass.isEmpty())
+            // Looked at whole: the received time of a name that does not start with it is the file's.
+            if (!ReadHeaders(folder, name, false, read) || !read.scan.messageClass.isEmpty())
                 continue;
             MessageHeader header = HeaderOf(id, read);
             header.read = inCur && HasReadFlag(name);
