@@ -51,6 +51,7 @@ frmRecipients::frmRecipients(QWidget *mainWindow, AddressBookPicker PickFromAddr
     lstRecipients->setObjectName(QStringLiteral("lstRecipients"));
     lstRecipients->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstRecipients->setSortingEnabled(true);
+    lstRecipients->setAccessibleName(QStringLiteral("Recipients"));
     SetGeometryTwips(lstRecipients, 120, 1110, 3375, 2595);
 
     struct ButtonRow {
