@@ -23,6 +23,16 @@ QByteArray Digest(const char *data, qsizetype size)
 
 } // namespace
 
+quint64 MailboxIndexNameHash(QByteArrayView id)
+{
+    quint64 hash = 14695981039346656037ULL;
+    for (const char c : id) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
 QByteArray EncodeMailboxIndex(const MailboxIndex &index)
 {
     QByteArray bytes(Magic, MagicSize);
@@ -31,14 +41,14 @@ QByteArray EncodeMailboxIndex(const MailboxIndex &index)
         out.setVersion(StreamVersion);
         out << Version << index.mailbox << index.device << index.inode << quint64(index.entries.size());
         for (const MailboxIndex::Entry &item : index.entries) {
-            out << item.inode << item.id;
+            out << item.inode;
             if (!item.entry) {
-                out << quint8(Ordinary);
+                out << quint8(Ordinary) << item.name;
                 continue;
             }
             const MaildirEntry &entry = *item.entry;
             const MessageHeader &header = entry.header;
-            out << quint8(WithClass) << entry.modified << entry.size << entry.messageClass << header.subject
+            out << quint8(WithClass) << item.id << entry.modified << entry.size << entry.messageClass << header.subject
                 << header.originatorName << header.originatorAddress << header.received.toSecsSinceEpoch();
         }
     }
@@ -63,25 +73,27 @@ std::optional<MailboxIndex> DecodeMailboxIndex(const QByteArray &bytes)
     if (version != Version)
         return std::nullopt;
     in >> index.mailbox >> index.device >> index.inode >> count;
-    // Each entry takes at least 13 bytes: a count beyond that is not of this file.
-    if (in.status() != QDataStream::Ok || count > quint64(content.size() / 13))
+    // Each entry takes at least 17 bytes: a count beyond that is not of this file.
+    if (in.status() != QDataStream::Ok || count > quint64(content.size() / 17))
         return std::nullopt;
     index.entries.reserve(count);
     for (quint64 i = 0; i < count; ++i) {
         MailboxIndex::Entry item;
         quint8 kind = 0;
-        in >> item.inode >> item.id >> kind;
-        if (kind == WithClass) {
+        in >> item.inode >> kind;
+        if (kind == Ordinary) {
+            in >> item.name;
+        } else if (kind == WithClass) {
             auto entry = std::make_shared<MaildirEntry>();
             qint64 received = 0;
-            in >> entry->modified >> entry->size >> entry->messageClass >> entry->header.subject >> entry->header.originatorName
+            in >> item.id >> entry->modified >> entry->size >> entry->messageClass >> entry->header.subject >> entry->header.originatorName
                 >> entry->header.originatorAddress >> received;
             entry->header.id = QString::fromUtf8(item.id);
             entry->header.messageClass = QString::fromUtf8(entry->messageClass);
             entry->header.received = QDateTime::fromSecsSinceEpoch(received, Qt::UTC);
             entry->received = received;
             item.entry = std::move(entry);
-        } else if (kind != Ordinary) {
+        } else {
             return std::nullopt;
         }
         if (in.status() != QDataStream::Ok)

@@ -26,13 +26,15 @@ struct MaildirEntry {
 //
 // The file: "RINGWELL-MAILDIR-INDEX\n", then in QDataStream form (Qt 6.4, big-endian) the
 // format version, the mailbox folder's absolute path, device and inode, the number of entries
-// and for each its inode, its identifier and a kind byte (0 for ordinary mail; 1 for a message
-// with a class, followed by its file's modification time and size, its class, subject, sender
-// name and address and received time); last the SHA-256 of everything before it.
+// and for each its inode and a kind byte, then for ordinary mail (0) the hash of its identifier,
+// for a message with a class (1) its identifier, its file's modification time and size, its
+// class, subject, sender name and address and received time; last the SHA-256 of everything
+// before it.
 struct MailboxIndex {
     struct Entry {
         quint64 inode = 0;
-        QByteArray id;
+        QByteArray id;      // empty for ordinary mail, which has
+        quint64 name = 0;   // MailboxIndexNameHash of its identifier instead
         std::shared_ptr<const MaildirEntry> entry;  // none for ordinary mail
     };
     QByteArray mailbox;  // the mailbox folder's absolute path
@@ -40,6 +42,9 @@ struct MailboxIndex {
     quint64 inode = 0;
     std::vector<Entry> entries;
 };
+
+// A 64-bit hash of a message identifier (FNV-1a), the same in every run.
+quint64 MailboxIndexNameHash(QByteArrayView id);
 
 QByteArray EncodeMailboxIndex(const MailboxIndex &index);
 // Empty for bytes that are not a whole index of this format.

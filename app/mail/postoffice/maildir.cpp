@@ -408,6 +408,14 @@ bool Maildir::refresh(const Folders &folders)
                 m_indexDirty = true;
             }
         }
+        for (auto ordinary = m_ordinary.begin(); ordinary != m_ordinary.end();) {
+            if (ordinary->generation == m_generation) {
+                ++ordinary;
+            } else {
+                ordinary = m_ordinary.erase(ordinary);
+                m_indexDirty = true;
+            }
+        }
     }
     return listed > 0;
 }
@@ -427,30 +435,37 @@ void Maildir::listFolder(const Folders &folders, int index)
         if (name[0] == '.' || (item->d_type != DT_REG && item->d_type != DT_UNKNOWN))
             continue;
         const QByteArray id = IdOf(name);
+        const quint64 nameHash = MailboxIndexNameHash(id);
+        if (const auto ordinary = m_ordinary.find(item->d_ino); ordinary != m_ordinary.end() && ordinary->name == nameHash) {
+            ordinary->generation = m_generation;
+            continue;
+        }
         auto known = m_known.find(item->d_ino);
         bool current = known != m_known.end() && known->second.id == id;
-        if (current && known->second.entry) {
+        if (current) {
             // A save in place brings a new file; make sure this is still the one remembered.
             struct stat info{};
             if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             const MaildirEntry &entry = *known->second.entry;
-            current = info.st_ino == item->d_ino && S_ISREG(info.st_mode) && info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec == entry.modified
-                && info.st_size == entry.size;
+            current = info.st_ino == item->d_ino && S_ISREG(info.st_mode)
+                && info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec == entry.modified && info.st_size == entry.size;
         }
         if (!current) {
             FileHeaders read;
             if (!ReadHeaders(folder, name, item->d_type == DT_REG, read))
                 continue;
+            m_indexDirty = true;
             if (known != m_known.end())
                 m_known.erase(known);
-            Known fresh{id, 0, read.scan.messageClass.isEmpty() ? nullptr : EntryOf(id, read)};
-            known = m_known.insert_or_assign(item->d_ino, std::move(fresh)).first;
-            m_indexDirty = true;
+            if (read.scan.messageClass.isEmpty()) {
+                m_ordinary.insert(item->d_ino, Ordinary{nameHash, m_generation});
+                continue;
+            }
+            m_ordinary.remove(item->d_ino);
+            known = m_known.insert_or_assign(item->d_ino, Known{id, 0, EntryOf(id, read)}).first;
         }
         known->second.generation = m_generation;
-        if (!known->second.entry)
-            continue;
         const bool read = inCur && HasReadFlag(name);
         // Two names of one message (a flag change under way): the later one counts.
         if (const auto twice = listedAt.constFind(id); twice != listedAt.constEnd()) {
@@ -539,9 +554,10 @@ void Maildir::loadIndex()
         || index->inode != quint64(box.st_ino))
         return;
     for (MailboxIndex::Entry &item : index->entries) {
-        if (item.entry && item.entry->header.id != QString::fromUtf8(item.id))
-            continue;
-        m_known.try_emplace(item.inode, Known{std::move(item.id), 0, std::move(item.entry)});
+        if (!item.entry)
+            m_ordinary.insert(item.inode, Ordinary{item.name, 0});
+        else if (item.entry->header.id == QString::fromUtf8(item.id))
+            m_known.try_emplace(item.inode, Known{std::move(item.id), 0, std::move(item.entry)});
     }
 }
 
@@ -556,9 +572,11 @@ void Maildir::saveIndex()
     index.mailbox = QFile::encodeName(QFileInfo(m_path).absoluteFilePath());
     index.device = box.st_dev;
     index.inode = box.st_ino;
-    index.entries.reserve(m_known.size());
+    index.entries.reserve(m_known.size() + static_cast<std::size_t>(m_ordinary.size()));
     for (const auto &[inode, known] : m_known)
-        index.entries.push_back(MailboxIndex::Entry{inode, known.id, known.entry});
+        index.entries.push_back(MailboxIndex::Entry{inode, known.id, 0, known.entry});
+    for (auto ordinary = m_ordinary.cbegin(); ordinary != m_ordinary.cend(); ++ordinary)
+        index.entries.push_back(MailboxIndex::Entry{ordinary.key(), {}, ordinary->name, nullptr});
     // A cache: when it cannot be written, the next start reads the mailbox whole.
     if (EnsureDirectory(QFileInfo(m_indexPath).absolutePath()))
         WritePlainFile(m_indexPath, EncodeMailboxIndex(index), FileAccess::UserOnly);

@@ -73,12 +73,17 @@ private:
         QString fileName;
     };
 
-    // What is known of a file by its inode: its identifier, and for a message with a class its
-    // header fields. Of ordinary mail (no class) nothing more is kept.
+    // What is known of a message with a class, by its file's inode.
     struct Known {
         QByteArray id;
         quint64 generation = 0;  // the last fetch that listed it
-        std::shared_ptr<const MaildirEntry> entry;  // none for ordinary mail
+        std::shared_ptr<const MaildirEntry> entry;
+    };
+    // Of ordinary mail (no class) only a hash of its identifier, by inode: enough to know the
+    // file is the one read before.
+    struct Ordinary {
+        quint64 name = 0;  // MailboxIndexNameHash of the identifier
+        quint64 generation = 0;
     };
     // A message with a class, as one listing of its folder found it.
     struct Listed {
@@ -132,6 +137,7 @@ private:
     // By inode: a message renamed to change its flags keeps its inode, a message saved in place
     // is a new file with a new one.
     std::unordered_map<quint64, Known> m_known;
+    QHash<quint64, Ordinary> m_ordinary;
     quint64 m_generation = 0;
     std::array<FolderListing, 2> m_listings;  // new/, cur/
     std::vector<Listed> m_merged;
