@@ -14,13 +14,14 @@
 #include <optional>
 
 #include "phonemsg/notetext.h"
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/sound.h"
 #include "platform/twips.h"
 #include "settings/settings.h"
 #include "text/modtext.h"
+#include "text/onscreen.h"
 
 static void InitPreferencesResources()
 {

@@ -18,11 +18,11 @@
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "officewindow.h"
-#include "platform/messagebox.h"
+#include "platform/qtmessagebox.h"
 #include "scriptedsound.h"
 #include "settings/settings.h"
-#include "startup/frmnotify.h"
-#include "startup/notifications.h"
+#include "mainwin/frmnotify.h"
+#include "mainwin/notifications.h"
 #include "xsession.h"
 
 namespace {

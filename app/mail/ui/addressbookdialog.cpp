@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 
 #include <algorithm>
 
