@@ -209,7 +209,7 @@ void Maildir::writeAndRename(const Folders &folders, const QString &name, bool i
 QString Maildir::deliver(const QByteArray &message) const
 {
     const Folders folders = openFolders();
-    const QString name = UniqueName();
+    QString name = UniqueName();
     writeAndRename(folders, name, false, name, message, nullptr,
                    QStringLiteral("The message cannot be delivered into %1").arg(m_path));
     return name;
@@ -298,7 +298,7 @@ std::shared_ptr<const MaildirEntry> EntryOf(const QByteArray &id, const FileHead
 QByteArray IdOf(const char *fileName)
 {
     const char *colon = strchr(fileName, ':');
-    return QByteArray(fileName, colon ? colon - fileName : qstrlen(fileName));
+    return QByteArray(fileName, colon ? qsizetype(colon - fileName) : qsizetype(qstrlen(fileName)));
 }
 
 bool Older(const MessageHeader &a, const MessageHeader &b)
@@ -597,7 +597,7 @@ Maildir::Located Maildir::locate(const Folders &folders, const QString &id)
     if (!IsValidId(id))
         Fail(QStringLiteral("\"%1\" is not a message identifier").arg(id));
     if (const auto hint = m_where.constFind(id); hint != m_where.constEnd()) {
-        const Located listed{m_merged[*hint].inCur, QFile::decodeName(m_merged[*hint].fileName)};
+        Located listed{m_merged[*hint].inCur, QFile::decodeName(m_merged[*hint].fileName)};
         if (isFile(folders, listed))
             return listed;
     }
@@ -682,7 +682,7 @@ QString Maildir::replace(const QString &id, const QByteArray &message)
     QString flags;
     for (const Located &file : filesOf(folders, id))
         flags = FlagsJoined(flags, FlagsOf(file.fileName));
-    const QString newId = UniqueName(received.seconds, received.microseconds);
+    QString newId = UniqueName(received.seconds, received.microseconds);
     const QString saved = newId + QStringLiteral(":2,") + flags;
     writeAndRename(folders, newId, true, saved, message, &stored.st_mtim, QStringLiteral("The message cannot be saved"));
 
