@@ -58,8 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1));
     const qsizetype split = bytes.isEmpty() ? 0 : data[0] % (bytes.size() + 1);
-    const QByteArray whole = Responses(bytes, bytes.size());
-    const QByteArray pieces = Responses(bytes, split);
     if (Responses(bytes, bytes.size()) != Responses(bytes, split))
         std::abort();
     return 0;

@@ -3,6 +3,9 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${RINGWELL_BUILD:-$ROOT/build}"
+# How many compilers, tests and checks run at once; RINGWELL_JOBS lets a shared or small machine
+# ask for fewer.
+JOBS="${RINGWELL_JOBS:-$(nproc)}"
 
 # What the program needs to build and run.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite librsvg2-bin
@@ -13,6 +16,8 @@ TEST_PACKAGES=(xvfb xauth openbox imagemagick poppler-utils sox dbus gnome-keyri
   mmdebstrap xdotool x11-utils desktop-file-utils at-spi2-core python3-pyatspi)
 # What building and checking the Debian package needs besides.
 PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian desktop-file-utils appstream)
+# What scripts/lint and scripts/format need.
+LINT_PACKAGES=(clang-tidy clang-format python3)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -46,5 +51,5 @@ build_project() {
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   fi
-  cmake --build "$BUILD" --parallel "$(nproc)"
+  cmake --build "$BUILD" --parallel "$JOBS"
 }

@@ -7,16 +7,6 @@
 
 namespace {
 
-// A switch whose stored value does not read as a Boolean counts as off.
-bool SwitchedOn(bool (Settings::*get)() const)
-{
-    try {
-        return (Settings::shared().*get)();
-    } catch (const SettingsError &) {
-        return false;
-    }
-}
-
 void Inform(const QString &text)
 {
     MsgBox(text, MsgBoxStyle::OkOnly | MsgBoxStyle::Information, AppTitle());

@@ -99,10 +99,10 @@ TableDef CallerTable(const Database &db)
 QString NamedOrDefault(QString (Settings::*get)() const, void (Settings::*set)(const QString &), const QString &name)
 {
     Settings &settings = Settings::shared();
-    const QString named = (settings.*get)();
+    QString named = (settings.*get)();
     if (!named.isEmpty())
         return named;
-    const QString path = DefaultDataFile(name);
+    QString path = DefaultDataFile(name);
     if (!path.isEmpty())
         (settings.*set)(path);
     return path;
@@ -117,7 +117,7 @@ bool CreateLogDatabase(const QString &path)
 
 QString DefaultDataFolder()
 {
-    const QString directory = Settings::shared().ExePath();
+    QString directory = Settings::shared().ExePath();
     QString error;
     if (!EnsureDirectory(directory, &error)) {
         MsgBox(QStringLiteral("The data folder %1 cannot be made.").arg(directory) + QStringLiteral("\r\n\r\n") + error,

@@ -154,7 +154,7 @@ void WriteRecipients(Recordset &table, qint32 id, const QStringList &names)
 // written another To into it since. Otherwise the names of the To, the last perhaps cut short.
 QStringList LoggedRecipients(Recordset &table, qint32 id, const QString &recordTo)
 {
-    const QStringList cut = RecipientNames(recordTo);
+    QStringList cut = RecipientNames(recordTo);
     QStringList whole;
     table.Seek(QStringLiteral("="), id);
     if (!table.NoMatch()) {

@@ -44,8 +44,8 @@ QString TwelveHourTime(const QString &text)
     if (!clock)
         return text;
     const auto [hour, minute] = *clock;
-    return QString::number(hour % 12 == 0 ? 12 : hour % 12) + QLatin1Char(':') + QLatin1Char('0' + minute / 10)
-        + QLatin1Char('0' + minute % 10) + (hour < 12 ? QLatin1String(" A") : QLatin1String(" P"));
+    return QString::number(hour % 12 == 0 ? 12 : hour % 12) + QLatin1Char(':') + QLatin1Char(char('0' + minute / 10))
+        + QLatin1Char(char('0' + minute % 10)) + (hour < 12 ? QLatin1String(" A") : QLatin1String(" P"));
 }
 
 [[noreturn]] void ReadOnly(const QString &description)

@@ -18,6 +18,8 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <utility>
+
 #include "data/moddata.h"
 #include "data/moddatafollowups.h"
 #include "data/moddatalog.h"
@@ -102,6 +104,8 @@ void frmMain::ClearMessageText()
     chkReturnReceipt->setChecked(false);
     lblReceiptStatus->clear();
     SetTag(lblReceiptStatus, QStringLiteral("0"));
+    if (cmdHistory)
+        cmdHistory->hide();
     m_slipTyped = false;
 }
 
@@ -268,6 +272,8 @@ void frmMain::TabClick()
             ShowReceiptRequested(*dataLog);
         else if (key == TabKey::OpenCalls)
             ShowOpenCalls(*dataLog);
+        else if (m_found)
+            m_foundCount = ShowFoundMessages(*dataLog, *std::exchange(m_found, std::nullopt));
         else
             ShowMessageLog(*dataLog);
         dblstMessages->setFocus();

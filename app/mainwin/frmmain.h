@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 
+#include "data/logsearch.h"
 #include "mainwin/imagelist.h"
 #include "phonemsg/phonemessage.h"
 
@@ -130,6 +131,9 @@ public:
     QCheckBox *chkReturnReceipt = nullptr;
     QLabel *lblReceiptStatus = nullptr;
     QPushButton *cmdIgnore = nullptr;
+    // How many earlier calls the log holds from the caller or the number on the slip; a click
+    // lists them.
+    QPushButton *cmdHistory = nullptr;
     QTabWidget *tabMessages = nullptr;
     ListView *lvMsgs = nullptr;
     QListView *dblstMessages = nullptr;
@@ -165,6 +169,8 @@ public:
     void FetchPhoneMessages(bool force, std::optional<bool> quiet);
     void ShowLoggedMessage();
     void IgnoreReceipt();
+    // Edit > Find: asks what to find and lists the logged messages found on the log tab.
+    void FindInLog();
 
     // The follow-ups loop (frmmainfollowups.cpp). A follow-up box ticked on a message from a
     // sender's log is due to be told to the sender; TellFollowUps tells those due, at each
@@ -228,6 +234,13 @@ private:
     void DataOptionsItem();
     void PreferencesItem();
     void ExitItem();
+
+    // Finding in the log and the caller's history (frmmainfind.cpp).
+    // Lists what the query finds on the log tab, newest first, telling when nothing is found.
+    void ShowFound(const FoundQuery &query);
+    // Shows on cmdHistory the earlier calls from the slip's caller or number; logged tells a
+    // record of the log from a received message.
+    void ShowCallerHistory(bool logged);
 
     void TabBeforeClick(int leaving);
     void TabClick();
@@ -317,6 +330,12 @@ private:
     // The overdue calls alerted in this run, by record; since when messages are unread.
     QSet<qint64> m_overdueAlerted;
     QDateTime m_unreadSince;
+    // A search the log tab shows the next time it is drawn, in place of the whole log; and
+    // how many rows it showed there at first (-1: it could not be run).
+    std::optional<FoundQuery> m_found;
+    int m_foundCount = -1;
+    // Whose earlier calls cmdHistory lists.
+    CallerHistory m_history;
 };
 
 // The colour of an overdue call in the log tabs, beside its icon and the word "Overdue".

@@ -49,16 +49,6 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-// A switch of the settings that cannot be read counts as off.
-bool SettingOn(bool (Settings::*get)() const)
-{
-    try {
-        return (Settings::shared().*get)();
-    } catch (const SettingsError &) {
-        return false;
-    }
-}
-
 QString AmPmTime(const QTime &time)
 {
     return time.toString(QStringLiteral("h:mm AP"));
@@ -165,9 +155,9 @@ void frmMain::ComposeMessage()
     }
     const QDateTime now = ClockNow();
     SetSlipText(1, ShortDateText(now.date()));
-    SetSlipText(2, SettingOn(&Settings::UseInternational) ? LongTimeText(now.time()) : AmPmTime(now.time()));
+    SetSlipText(2, SwitchedOn(&Settings::UseInternational) ? LongTimeText(now.time()) : AmPmTime(now.time()));
 
-    if (SettingOn(&Settings::CallerEnabled)) {
+    if (SwitchedOn(&Settings::CallerEnabled)) {
         if (!CallerDbOpen()) {
             WaitCursor hourglass;
             OpenCallerDatabase();
@@ -175,8 +165,8 @@ void frmMain::ComposeMessage()
         CallerSearchArmed = true;
     }
 
-    if (SettingOn(&Settings::MessageLogEnabled)) {
-        chkReturnReceipt->setChecked(SettingOn(&Settings::ReturnReceipt));
+    if (SwitchedOn(&Settings::MessageLogEnabled)) {
+        chkReturnReceipt->setChecked(SwitchedOn(&Settings::ReturnReceipt));
         chkReturnReceipt->setEnabled(true);
     } else {
         chkReturnReceipt->setChecked(false);
@@ -444,7 +434,7 @@ CallerBoxes frmMain::CallerSlip() const
 
 void frmMain::CallerChanged()
 {
-    if (SlipText(CallerBox).size() < 3 || !CallerSearchArmed || !SettingOn(&Settings::CallerEnabled))
+    if (SlipText(CallerBox).size() < 3 || !CallerSearchArmed || !SwitchedOn(&Settings::CallerEnabled))
         return;
     // The fill changed company and phone, which is no edit of the user's.
     if (SearchCaller(CallerSlip()))

@@ -206,8 +206,14 @@ void frmMain::EscalateCalls()
         calls.SetDatabaseName(Settings::shared().MessageLog());
         calls.SetRecordSource(OpenCallsQuery());
         calls.Refresh();
-        // Oldest first: the first call not yet old enough ends the overdue ones.
-        for (int row = 0; row < calls.RecordCount(); ++row) {
+        // Oldest first: the first call not yet old enough ends the overdue ones. The rows are
+        // read a page at a time, as far as the walk goes.
+        for (int row = 0; row < calls.rowCount() || calls.canFetchMore({}); ++row) {
+            if (row >= calls.rowCount()) {
+                calls.fetchMore({});
+                if (row >= calls.rowCount())
+                    break;
+            }
             const qint64 id = calls.BookmarkAt(row).row;
             if (m_overdueAlerted.contains(id))
                 continue;

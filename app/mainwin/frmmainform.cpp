@@ -345,6 +345,14 @@ void frmMain::buildLists(QWidget *client)
         m_tabIndex = index;
         TabClick();
     });
+    // Beside the tabs, where the calls it lists show.
+    cmdHistory = new QPushButton(tabMessages);
+    cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
+    cmdHistory->setFlat(true);
+    cmdHistory->setToolTip(QStringLiteral("List the earlier calls from this caller or number"));
+    tabMessages->setCornerWidget(cmdHistory, Qt::TopRightCorner);
+    cmdHistory->hide();
+    connect(cmdHistory, &QPushButton::clicked, this, [this] { ShowFound(EarlierCallsQuery(m_history)); });
 
     lvMsgs = new ListView(client);
     lvMsgs->setObjectName(QStringLiteral("lvMsgs"));
@@ -397,7 +405,7 @@ void frmMain::buildLists(QWidget *client)
 void frmMain::buildMenus()
 {
     QMenuBar *bar = menuBar();
-    auto item = [this](QMenu *menu, const char *caption, auto handler, QKeySequence shortcut = {}) {
+    auto item = [this](QMenu *menu, const char *caption, auto handler, const QKeySequence &shortcut = {}) {
         QAction *action = menu->addAction(QLatin1String(caption));
         action->setShortcut(shortcut);
         connect(action, &QAction::triggered, this, handler);
@@ -434,6 +442,8 @@ void frmMain::buildMenus()
     edit->addSeparator();
     item(edit, "C&lear Ringwell", &frmMain::ClearMessage, QKeySequence(Qt::CTRL | Qt::Key_L));
     item(edit, "Delete &Message", &frmMain::DeleteSelectedMessage);
+    edit->addSeparator();
+    item(edit, "&Find...", &frmMain::FindInLog, QKeySequence(Qt::CTRL | Qt::Key_F));
 
     QMenu *tools = bar->addMenu(QStringLiteral("&Tools"));
     item(tools, "P&hone Dialer", [this] { DialPhoneNumber(SlipText(6)); }, QKeySequence(Qt::CTRL | Qt::Key_D));

@@ -122,6 +122,7 @@ void frmMain::OpenSelectedMessage()
         }
         RefreshMsgCount();
     }
+    ShowCallerHistory(false);
 }
 
 void frmMain::DeleteSelectedMessage()

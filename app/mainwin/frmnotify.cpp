@@ -46,7 +46,7 @@ frmNotify::frmNotify(const QIcon &icon, std::function<void()> goToRingwell)
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     SetGeometryTwips(cmdClose, 2820, 1020, 1215, 375);
 
-    connect(cmdRingwell, &QPushButton::clicked, this, [this, goToRingwell] {
+    connect(cmdRingwell, &QPushButton::clicked, this, [this, goToRingwell = std::move(goToRingwell)] {
         goToRingwell();
         accept();
     });

@@ -22,16 +22,6 @@
 
 namespace {
 
-// A switch whose stored value cannot be read counts as off.
-bool SwitchOn(bool (Settings::*read)() const)
-{
-    try {
-        return (Settings::shared().*read)();
-    } catch (const SettingsError &) {
-        return false;
-    }
-}
-
 QString SoundFile()
 {
     try {
@@ -93,15 +83,15 @@ void Notifications::NotifyNewMessages()
     int total = 0;
     int unread = 0;
     CountInboxMessages(total, unread);
-    if (SwitchOn(&Settings::Chimes)) {
+    if (SwitchedOn(&Settings::Chimes)) {
         const QString file = SoundFile();
         if (file.isEmpty() || !sndPlaySound(file, SoundFlags::Sync))
             Beep();
     }
     const QString text = QStringLiteral("You have ") + QString::number(unread) + QStringLiteral(" new phone message(s)");
-    if (SwitchOn(&Settings::Popup))
+    if (SwitchedOn(&Settings::Popup))
         ShowPopup(text);
-    if (SwitchOn(&Settings::DesktopNotify))
+    if (SwitchedOn(&Settings::DesktopNotify))
         m_desktop->notify(frmNotify::Caption(), text);
     m_alerting = false;
     RunWaiting();
@@ -207,7 +197,7 @@ void Notifications::RunWaiting()
 void Notifications::ApplySwitches()
 {
     ApplyTraySwitch();
-    if (SwitchOn(&Settings::WatchInbox))
+    if (SwitchedOn(&Settings::WatchInbox))
         m_watcher->Watch();
     else
         m_watcher->Stop();
@@ -216,7 +206,7 @@ void Notifications::ApplySwitches()
 void Notifications::ApplyTraySwitch()
 {
     // The desktop is asked first: the toolkit, once asked, would keep its answer.
-    const bool tray = SwitchOn(&Settings::TrayIcon) && m_trayWatch->Available();
+    const bool tray = SwitchedOn(&Settings::TrayIcon) && m_trayWatch->Available();
     if (tray && !m_tray) {
         m_trayMenu = std::make_unique<QMenu>();
         m_trayMenu->addAction(QStringLiteral("&Go To Ringwell"), this, &Notifications::GoToRingwell);

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::unique_ptr<HelpService> &installedService()
-{
-    static std::unique_ptr<HelpService> service = std::make_unique<QtHelpService>();
-    return service;
-}
-
 struct ContextTopic {
     int context;
     const char *page;
@@ -121,16 +115,10 @@ void QtHelpService::show(QWidget *owner, const QUrl &page)
     m_window->frame->activateWindow();
 }
 
-std::unique_ptr<HelpService> InstallHelpService(std::unique_ptr<HelpService> service)
-{
-    std::unique_ptr<HelpService> previous = std::move(installedService());
-    installedService() = std::move(service);
-    return previous;
-}
-
 HelpService &Help()
 {
-    return *installedService();
+    static QtHelpService service;
+    return service;
 }
 
 void ShowHelpContents(QWidget *owner)

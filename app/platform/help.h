@@ -43,8 +43,6 @@ private:
     std::unique_ptr<Window> m_window;
 };
 
-// Replaces the service and returns the one it replaced.
-std::unique_ptr<HelpService> InstallHelpService(std::unique_ptr<HelpService> service);
 HelpService &Help();
 
 void ShowHelpContents(QWidget *owner);

@@ -11,12 +11,6 @@ const QString Service = QStringLiteral("Ringwell");
 // A secret store that has not answered by then is taken to be absent.
 constexpr int JobTimeoutMs = 10000;
 
-std::unique_ptr<SecretStore> &installed()
-{
-    static std::unique_ptr<SecretStore> store = std::make_unique<KeychainSecretStore>();
-    return store;
-}
-
 // Runs a job to its end. User input waits meanwhile, so that no command starts halfway through.
 QKeychain::Error Run(QKeychain::Job &job)
 {
@@ -78,13 +72,8 @@ void KeychainSecretStore::remove(const QString &name)
     Run(job);
 }
 
-std::unique_ptr<SecretStore> InstallSecretStore(std::unique_ptr<SecretStore> store)
-{
-    std::swap(installed(), store);
-    return store;
-}
-
 SecretStore &SecretStoreService()
 {
-    return *installed();
+    static KeychainSecretStore store;
+    return store;
 }

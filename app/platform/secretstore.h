@@ -33,6 +33,4 @@ private:
     std::optional<bool> m_available;
 };
 
-// Replaces the store and returns the one replaced.
-std::unique_ptr<SecretStore> InstallSecretStore(std::unique_ptr<SecretStore> store);
 SecretStore &SecretStoreService();

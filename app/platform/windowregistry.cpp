@@ -47,12 +47,6 @@ constexpr char ShowNormal = 'N';
 constexpr char Activate = 'A';
 }
 
-std::unique_ptr<WindowRegistry> &installedRegistry()
-{
-    static std::unique_ptr<WindowRegistry> registry = std::make_unique<LocalWindowRegistry>();
-    return registry;
-}
-
 bool PeerIsSameUser(QLocalSocket *socket)
 {
     struct ucred credentials {};
@@ -326,7 +320,7 @@ std::optional<QByteArray> TakeSized(QByteArray &buffer, bool &tooLong)
         tooLong = true;
         return std::nullopt;
     }
-    if (buffer.size() < qsizetype(4 + size))
+    if (buffer.size() < 4 + qsizetype(size))
         return std::nullopt;
     const QByteArray block = buffer.mid(4, size);
     buffer.remove(0, 4 + size);
@@ -452,14 +446,8 @@ void LocalWindowRegistry::removeStaleHandles()
     }
 }
 
-std::unique_ptr<WindowRegistry> InstallWindowRegistry(std::unique_ptr<WindowRegistry> registry)
-{
-    std::unique_ptr<WindowRegistry> previous = std::move(installedRegistry());
-    installedRegistry() = std::move(registry);
-    return previous;
-}
-
 WindowRegistry &Windows()
 {
-    return *installedRegistry();
+    static LocalWindowRegistry registry;
+    return registry;
 }

@@ -73,6 +73,4 @@ public:
 QByteArray Sized(const QByteArray &bytes);
 std::optional<QByteArray> TakeSized(QByteArray &buffer, bool &tooLong);
 
-// Replaces the registry and returns the one it replaced.
-std::unique_ptr<WindowRegistry> InstallWindowRegistry(std::unique_ptr<WindowRegistry> registry);
 WindowRegistry &Windows();

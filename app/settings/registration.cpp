@@ -54,9 +54,9 @@ QString OperationMap(const QString &value)
 }
 
 // Counts fields as GetField does: a ";" in the first place belongs to the first field.
-int OperationMapPosition(const QString &value)
+qsizetype OperationMapPosition(const QString &value)
 {
-    int position = 1;
+    qsizetype position = 1;
     for (int field = 1; field < 7; ++field) {
         position = value.indexOf(QLatin1Char(';'), position);
         if (position < 0)

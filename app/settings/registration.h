@@ -24,7 +24,7 @@ QString CustomMessageValue(const QString &shortPath, const QString &operationMap
 QString ReadCustomMessage();
 QString OperationMap(const QString &value);
 // Where the operation map begins in the value (0-based), or -1 when it has fewer fields.
-int OperationMapPosition(const QString &value);
+qsizetype OperationMapPosition(const QString &value);
 // False when the file could not be written.
 bool WriteCustomMessage(const QString &value);
 

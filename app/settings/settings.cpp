@@ -111,6 +111,15 @@ Settings &Settings::shared()
     return settings;
 }
 
+bool SwitchedOn(bool (Settings::*read)() const)
+{
+    try {
+        return (Settings::shared().*read)();
+    } catch (const SettingsError &) {
+        return false;
+    }
+}
+
 QString Settings::readText(const char *section, const char *key, const QString &defaultValue) const
 {
     return m_store.read(QLatin1String(section), QLatin1String(key), defaultValue);
@@ -172,7 +181,7 @@ void Settings::SetLaunch(bool value)
     const QString map = OperationMap(entry);
     if (map.size() < 2)
         return;
-    const int position = OperationMapPosition(entry);
+    const qsizetype position = OperationMapPosition(entry);
     if (position < 0)
         return;
     const QString newMap = map.left(1) + (value ? QLatin1Char('1') : QLatin1Char('0')) + map.mid(2);
@@ -251,7 +260,7 @@ void Settings::SetPopup(bool value) { writeBoolean(SECTION_KEY(Popup), value); }
 
 QString Settings::RecipsFile() const
 {
-    const QString stored = readText(SECTION_KEY(RecipsFile), QString());
+    QString stored = readText(SECTION_KEY(RecipsFile), QString());
     if (!stored.isEmpty())
         return stored;
     return ProgramDir() + QStringLiteral("recips.lst");

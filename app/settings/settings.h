@@ -100,6 +100,10 @@ private:
     QString m_actionPreferences;  // cached for the run; empty until first read or assignment
 };
 
+// A switch of the shared settings, as in SwitchedOn(&Settings::Chimes); one whose stored value
+// does not read as a Boolean counts as off.
+bool SwitchedOn(bool (Settings::*read)() const);
+
 // Fills the note text's labels and gives it the settings' default actions and polling interval
 // (ApplyFieldLabels). A settings error reaches the caller.
 void ApplyNoteTextSettings();

@@ -44,7 +44,7 @@ QString MessageValue(const QString &text)
     const qsizetype at = FindLabel(text, label);
     if (at < 0)
         return {};
-    const QString rest = StripLeading(text.mid(at + label.size()), TAB);
+    QString rest = StripLeading(text.mid(at + label.size()), TAB);
     const qsizetype trailer = FindTrailer(rest);
     if (trailer < 0)
         return rest;

@@ -84,8 +84,9 @@ TEST_F(RingwellAdmin, WhatCannotBeAddedIsRefusedAndTheBookStaysAsItWas)
     ASSERT_TRUE(QDir().mkpath(owned));
     ASSERT_EQ(::chmod(QFile::encodeName(owned).constData(), 0700), 0);
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(QFile::encodeName(owned).constData(), 65534, 65534), 0);
+    }
     // An address book that is a link is never followed.
     const QString linked = other.filePath(QStringLiteral("linked"));
     ASSERT_TRUE(QDir().mkpath(linked));

@@ -992,6 +992,7 @@ TEST(CheckDatabases, ALinkInPlaceOfTheDataFolderIsFollowedOnlyWhenItIsTheUsers)
         ScriptedBoxesScope boxes;
         CheckDatabases();
         std::vector<AskedBox> expected{{QStringLiteral("A Caller Database Will Now Be Created"), MsgBoxStyle::Information, Title}};
+        expected.reserve(2);  // room for both: GCC 12 sees a bounds fault in growing from one
         if (!row.followed)
             expected.push_back({QStringLiteral("The data folder %1 cannot be made.\r\n\r\n%2 is not a folder, or is a link that another user made.")
                                     .arg(directory, link),

@@ -155,7 +155,7 @@ TEST_F(FollowUpReceipts, ALogMadeByACopyWithoutThemGetsTheTableAndKeepsItsOldCal
     DataControl view;
     view.SetDatabaseName(path);
     ShowOpenCalls(view);
-    ASSERT_EQ(view.RecordCount(), 1);
+    ASSERT_EQ(view.rowCount(), 1);
     const auto status = RowCallStatus(view, 0, QDateTime::currentDateTime(), 0);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->tracked);

@@ -86,6 +86,7 @@ TEST_F(RepeatedFetch, SeesEveryChangeOfAnotherCopy)
     for (const auto &step : steps) {
         settle();
         subjects(reader);  // a listing the next fetch may keep
+        reader.fetch(QStringLiteral("IPC.QVR.RgWellReceipt"));  // which a fetch of another class keeps too
         step.make();
         EXPECT_EQ(subjects(reader), step.expected) << "after " << step.change;
         EXPECT_EQ(subjects(reader), step.expected) << "again after " << step.change;

@@ -97,12 +97,6 @@ QString LastMessage(sqlite3 *handle)
     return QString::fromUtf8(sqlite3_errmsg(handle));
 }
 
-// Runs a statement on the raw handle and reports its primary result code.
-int Run(sqlite3 *handle, const char *sql)
-{
-    return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) & 0xff;
-}
-
 int UserVersion(sqlite3 *handle)
 {
     int version = 0;
@@ -125,6 +119,17 @@ JetError NotPlain(const QString &path)
 {
     return JetError(JetErrorNumber::UnrecognizedFormat,
                     QStringLiteral("Couldn't use %1; it is not a plain file (a folder, a pipe or a device).").arg(QuotedPath(path)));
+}
+
+// Runs a statement on the raw handle of the file at path; a file another connection holds is
+// in use.
+void Run(sqlite3 *handle, const char *sql, const QString &path)
+{
+    const int code = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw InUse(path);
+    if (code != SQLITE_OK)
+        throw EngineError(code, LastMessage(handle), path);
 }
 
 } // namespace
@@ -280,11 +285,7 @@ std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, b
         // The write lock taken here is kept until the file is closed, so no other connection,
         // in this program or another, can read or write the file meanwhile.
         connection->exec("PRAGMA locking_mode = EXCLUSIVE");
-        const int code = Run(handle, "BEGIN EXCLUSIVE");
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-            throw InUse(path);
-        if (code != SQLITE_OK)
-            throw EngineError(code, LastMessage(handle), path);
+        Run(handle, "BEGIN EXCLUSIVE", path);
         // The program that holds the file alone means to write it: a file that may not be
         // written, or a folder where its journal cannot be made, is refused now rather than
         // at the first write. Writing the file's version number back proves both.
@@ -293,11 +294,7 @@ std::shared_ptr<Connection> OpenConnection(const QString &path, OpenMode mode, b
         connection->exec("COMMIT");
     }
     // Reading the schema tells a database from another file, and a file in use from a free one.
-    const int code = Run(handle, "SELECT count(*) FROM sqlite_master");
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        throw InUse(path);
-    if (code != SQLITE_OK)
-        throw EngineError(code, LastMessage(handle), path);
+    Run(handle, "SELECT count(*) FROM sqlite_master", path);
     if (mode == OpenMode::Exclusive)
         sqlite3_busy_timeout(handle, 0);
     else
@@ -422,6 +419,17 @@ QVariant Statement::column(int index) const
 qint64 Statement::integerColumn(int index) const
 {
     return sqlite3_column_int64(m_statement, index);
+}
+
+int Statement::columnIndex(const QString &name) const
+{
+    const int count = sqlite3_column_count(m_statement);
+    for (int i = 0; i < count; ++i) {
+        const auto *text = static_cast<const char16_t *>(sqlite3_column_name16(m_statement, i));
+        if (text && QString::fromUtf16(text).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 bool Statement::busy() const

@@ -2,22 +2,23 @@
 
 #include <QAbstractListModel>
 #include <QString>
-#include <QStringList>
+#include <QVariantList>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "data/jet/database.h"
+#include "data/jet/jetsql.h"
 #include "data/jet/jettypes.h"
 
-class QSqlQuery;
 struct Connection;
 
 // The data control with its bound list: a database file, a query on it (the record source), and
-// one list row per record showing the query's column ListField. Refresh reruns the query; the
-// rows are read as the view needs them, and the records the query found are those shown until
-// the next Refresh.
+// one list row per record showing the query's column ListField. Refresh reruns the query and
+// reads its first page of rows; the next pages are read as the view scrolls, each from where the
+// last one ended along the index of the query's sort field, so that a list costs what it shows,
+// whatever the size of the table. A record another program adds or removes further down shows,
+// or is gone, when the list reaches it; nothing is listed twice.
 class DataControl : public QAbstractListModel
 {
     Q_OBJECT
@@ -29,9 +30,9 @@ public:
     QString DatabaseName() const { return m_databaseName; }
     void SetDatabaseName(const QString &path);
     QString RecordSource() const { return m_recordSource; }
-    void SetRecordSource(const QString &query);
-    QString ListField() const { return m_listField; }
-    void SetListField(const QString &column);
+    // The query may hold parameters (?), given their values here: a value never becomes
+    // part of the query's text.
+    void SetRecordSource(const QString &query, const QVariantList &values = {});
 
     // Runs the record source on the file; with no database name, closes the file and empties
     // the list. Throws JetError, and then shows nothing.
@@ -44,8 +45,6 @@ public:
     // while none is.
     Database &GetDatabase();
     Bookmark BookmarkAt(int row) const;
-    // The number of records the query found (rowCount grows to it as rows are fetched).
-    int RecordCount() const { return int(m_keys.size()); }
 
     // What a row gives for each role, in place of its list text for the display role and
     // nothing for the others: given the row, the role and the list text. Until the next
@@ -60,17 +59,22 @@ public:
 
 private:
     void closeFile();
-    void loadKeys(const Connection &connection, const QString &sql);
-    void fetchRows(int count);
+    struct Row {
+        qint64 key;
+        QString text;
+    };
+    void fetchRows(int count, std::vector<Row> &rows);
+    int fetchPage(int count, std::vector<Row> &rows);
 
     QString m_databaseName;
     QString m_recordSource;
+    QVariantList m_sourceValues;
     QString m_listField = QStringLiteral("ListFields");
     Database m_database;
     Recordset m_recordset;
-    std::unique_ptr<QSqlQuery> m_rowQuery;
-    int m_listColumn = -1;
-    std::vector<qint64> m_keys;
-    QStringList m_rows;    // the texts of the rows fetched so far
+    TranslatedQuery m_query;
+    PagePosition m_next;
+    bool m_atEnd = true;
+    std::vector<Row> m_rows;   // read so far
     RowLook m_rowLook;
 };

@@ -23,7 +23,7 @@ QString GeneralDateText(const QDateTime &value)
         formats.date = ShortDateFormat();
         formats.time = LongTimeFormat();
     }
-    const QString text = locale.toString(value.date(), formats.date);
+    QString text = locale.toString(value.date(), formats.date);
     const QTime time = value.time();
     if (time == QTime(0, 0))
         return text;

@@ -96,11 +96,16 @@ Index TableDef::CreateIndex(const QString &name) const
     return index;
 }
 
+QString QuotedWith(const QString &text, QChar quote)
+{
+    QString quoted = text;
+    quoted.replace(quote, QString(2, quote));
+    return quote + quoted + quote;
+}
+
 QString QuotedName(const QString &name)
 {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return QuotedWith(name, QLatin1Char('"'));
 }
 
 QStringList TableDefStatements(const TableDef &table)

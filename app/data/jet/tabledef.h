@@ -56,6 +56,9 @@ struct TableDef {
 // definition the engine refuses.
 QStringList TableDefStatements(const TableDef &table);
 
+// Text between two quote characters, each one within it doubled, as SQL writes a string ('')
+// or a name ("").
+QString QuotedWith(const QString &text, QChar quote);
 // Quotes a name for SQL.
 QString QuotedName(const QString &name);
 

@@ -76,7 +76,7 @@ void ImapBackend::send(const OutgoingMessage &message)
     m_inbox.throwRefusal();
     const OutgoingMail mail = ComposeOutgoing(message, self(), m_account.address.section(QLatin1Char('@'), -1),
                                               [this](const MailRecipient &recipient) {
-        const AddressEntry entry = recipient.address.isEmpty()
+        AddressEntry entry = recipient.address.isEmpty()
             ? resolve(recipient.displayName)
             : AddressEntry{recipient.address, recipient.displayName, recipient.address};
         if (!LooksLikeMailAddress(entry.address))

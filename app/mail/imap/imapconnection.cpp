@@ -204,7 +204,7 @@ void ImapConnection::connectInBackground(std::function<void()> ready, std::funct
     const auto attempt = std::make_shared<Attempt>();
     // The outcome is told from the event loop, never from inside the socket's own signals: the
     // one told goes on to use the socket, or drops it.
-    const auto finish = [this, socket, attempt, ready, failed](bool timedOut) {
+    const auto finish = [this, socket, attempt, ready = std::move(ready), failed = std::move(failed)](bool timedOut) {
         if (attempt->over)
             return;
         attempt->over = true;
@@ -495,7 +495,7 @@ QByteArray ImapConnection::send(const QByteArray &command, QDeadlineTimer deadli
 {
     if (m_broken || !m_socket)
         lost(QStringLiteral("not connected"));
-    const QByteArray tag = nextTag();
+    QByteArray tag = nextTag();
     write(tag + ' ' + command + "\r\n", deadline);
     return tag;
 }

@@ -158,7 +158,7 @@ QString ImapInbox::idOf(quint64 uid) const
 
 quint64 ImapInbox::uidOf(const QString &id) const
 {
-    const int dot = id.indexOf(QLatin1Char('.'));
+    const qsizetype dot = id.indexOf(QLatin1Char('.'));
     bool validityOk = false;
     bool uidOk = false;
     const quint64 validity = id.left(dot).toULongLong(&validityOk);
@@ -202,6 +202,8 @@ QList<MessageHeader> ImapInbox::fetch(const QString &messageClass, const std::fu
                 ++it;
         }
 
+        // Ordinary mail (an empty class asks for it too) is not kept: it is read each time.
+        QHash<quint64, MessageHeader> ordinary;
         if (!unknown.isEmpty()) {
             // An office's messages come from few senders: each From header is decoded once.
             QHash<QByteArray, MimeAddress> senders;
@@ -227,7 +229,10 @@ QList<MessageHeader> ImapInbox::fetch(const QString &messageClass, const std::fu
                     entry.header.received = InternalDate(*message.internalDate);
                 entry.header.read = message.hasFlag("\\Seen");
                 arrived(entry.header);
-                m_cache.insert(message.uid, entry);
+                if (entry.messageClass.isEmpty())
+                    ordinary.insert(message.uid, entry.header);
+                else
+                    m_cache.insert(message.uid, entry);
             }
         }
         if (!known.isEmpty()) {
@@ -241,6 +246,10 @@ QList<MessageHeader> ImapInbox::fetch(const QString &messageClass, const std::fu
             }
         }
         for (const quint64 uid : uids) {
+            if (const auto read = ordinary.constFind(uid); read != ordinary.constEnd()) {
+                headers.append(*read);
+                continue;
+            }
             const auto cached = m_cache.constFind(uid);
             if (cached == m_cache.constEnd() || !ClassMatches(cached->messageClass, wanted))
                 continue;

@@ -34,7 +34,8 @@ public:
 
     // Checks that the server answers (opening the connection again if it dropped).
     void check();
-    // arrived: each message that this inbox had not seen yet.
+    // arrived: each message that this inbox does not keep yet (ordinary mail, which is never
+    // kept, at every fetch that gives it).
     QList<MessageHeader> fetch(const QString &messageClass, const std::function<void(const MessageHeader &)> &arrived);
     QString readNoteText(const QString &id, bool markRead);
     // Appends the new version, then deletes the old; gives the new identifier, or an empty
@@ -65,5 +66,5 @@ private:
     std::unique_ptr<ImapConnection> m_imap;
     bool m_offersIdle = false;
     quint64 m_uidValidity = 0;
-    QMap<quint64, Cached> m_cache;  // by UID
+    QMap<quint64, Cached> m_cache;  // by UID, the messages with a class
 };

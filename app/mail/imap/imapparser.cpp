@@ -68,7 +68,7 @@ public:
     QByteArray rest()
     {
         skipSpaces();
-        const QByteArray text(m_data + m_pos, m_size - m_pos);
+        QByteArray text(m_data + m_pos, m_size - m_pos);
         m_pos = m_size;
         return text;
     }

@@ -16,12 +16,12 @@ struct Upload {
 size_t ReadUpload(char *buffer, size_t size, size_t count, void *user)
 {
     auto *upload = static_cast<Upload *>(user);
-    const qsizetype room = static_cast<qsizetype>(size * count);
-    const qsizetype left = upload->data->size() - upload->sent;
-    const qsizetype chunk = qMin(room, left);
-    memcpy(buffer, upload->data->constData() + upload->sent, static_cast<size_t>(chunk));
-    upload->sent += chunk;
-    return static_cast<size_t>(chunk);
+    const size_t room = size * count;
+    const auto left = static_cast<size_t>(upload->data->size() - upload->sent);
+    const size_t chunk = qMin(room, left);
+    memcpy(buffer, upload->data->constData() + upload->sent, chunk);
+    upload->sent += static_cast<qsizetype>(chunk);
+    return chunk;
 }
 
 // Keeps the server's last reply line, for the words of an error. Only what the server sent

@@ -27,6 +27,7 @@ AddressEntry MailBackend::resolve(const QString &name)
     return ResolveAgainst(addressBook(), name);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): by value so that overrides can keep the calls
 std::unique_ptr<InboxWatch> MailBackend::watchInbox(InboxWatchCalls)
 {
     return nullptr;
@@ -70,9 +71,9 @@ QHash<QString, BackendKind> &kinds()
 }
 }
 
-void RegisterBackendKind(const QString &kind, BackendKind backend)
+void RegisterBackendKind(const QString &kind, const BackendKind &backend)
 {
-    kinds().insert(kind.toLower(), std::move(backend));
+    kinds().insert(kind.toLower(), backend);
 }
 
 const BackendKind *FindBackendKind(const QString &kind)

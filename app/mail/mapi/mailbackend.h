@@ -113,7 +113,7 @@ struct BackendKind {
     bool needsPassword = false;
     std::function<std::unique_ptr<MailBackend>(const MailProfile &, const SecretBytes &password)> open;
 };
-void RegisterBackendKind(const QString &kind, BackendKind backend);
+void RegisterBackendKind(const QString &kind, const BackendKind &backend);
 const BackendKind *FindBackendKind(const QString &kind);
 
 // Registers the backends built into the program (once).

@@ -65,7 +65,7 @@ QString MapiMessages::MsgNoteText()
 {
     if (m_msgIndex == -1)
         return m_compose.noteText;
-    const QString text = backend()->readNoteText(current().id, true);
+    QString text = backend()->readNoteText(current().id, true);
     m_fetched[m_msgIndex].read = true;
     return text;
 }

@@ -1,5 +1,7 @@
 #include "mail/mapi/profiles.h"
 
+#include <QSet>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -25,7 +27,7 @@ QList<MailProfile> ReadSections()
         throw MailError(MailErrorNumber::LoginFailure,
                         QStringLiteral("The mail profiles file %1 cannot be read. %2").arg(ProfilesPath(), file.error));
     MailProfile *current = nullptr;
-    QHash<QString, int> seen;
+    QSet<QString> seen;
     const QList<QByteArray> lines = file.bytes.split('\n');
     for (const QByteArray &raw : lines) {
         const QString text = QString::fromUtf8(raw.endsWith('\r') ? raw.chopped(1) : raw);
@@ -33,7 +35,7 @@ QList<MailProfile> ReadSections()
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
-            const int close = line.indexOf(QLatin1Char(']'));
+            const qsizetype close = line.indexOf(QLatin1Char(']'));
             const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
             const QString folded = name.toLower();
             // A section without a name is no profile: nothing could name it as the default.
@@ -41,12 +43,12 @@ QList<MailProfile> ReadSections()
                 current = nullptr;
                 continue;
             }
-            seen.insert(folded, sections.size());
+            seen.insert(folded);
             sections.append(MailProfile{name, {}, {}});
             current = &sections.last();
             continue;
         }
-        const int equals = line.indexOf(QLatin1Char('='));
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (!current || equals <= 0)
             continue;
         // The value as the profile functions give it: everything after the first "=", without
@@ -154,7 +156,7 @@ QString DefaultMailbox()
 QString LoginName()
 {
     for (const char *variable : {"USER", "LOGNAME"}) {
-        const QString name = qEnvironmentVariable(variable).trimmed();
+        QString name = qEnvironmentVariable(variable).trimmed();
         if (!name.isEmpty())
             return name;
     }
@@ -170,7 +172,7 @@ QString AccountDisplayName()
     if (const passwd *entry = getpwuid(getuid());
         entry && entry->pw_gecos && entry->pw_name && LoginName() == QString::fromLocal8Bit(entry->pw_name)) {
         // The full name is the first comma-separated field of the account's comment.
-        const QString full = CleanDisplayName(QString::fromLocal8Bit(entry->pw_gecos).section(QLatin1Char(','), 0, 0));
+        QString full = CleanDisplayName(QString::fromLocal8Bit(entry->pw_gecos).section(QLatin1Char(','), 0, 0));
         if (!full.isEmpty())
             return full;
     }

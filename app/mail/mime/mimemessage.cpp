@@ -357,7 +357,7 @@ QString NoteTextOf(const QByteArray &stored)
     if (!part || !g_mime_part_get_content(GMIME_PART(part)))
         return {};
     char *text = g_mime_text_part_get_text(part);
-    const QString result = WithCrLf(QString::fromUtf8(text));
+    QString result = WithCrLf(QString::fromUtf8(text));
     g_free(text);
     return result;
 }
@@ -409,7 +409,7 @@ QString DecodeHeaderText(const QByteArray &raw)
     while (!value.isEmpty() && IsBlank(value.front()))
         value.remove(0, 1);
     char *decoded = g_mime_utils_header_decode_text(nullptr, value.constData());
-    const QString text = QString::fromUtf8(decoded);
+    QString text = QString::fromUtf8(decoded);
     g_free(decoded);
     return text;
 }

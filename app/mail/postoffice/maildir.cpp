@@ -1,6 +1,7 @@
 #include "mail/postoffice/maildir.h"
 
 #include <QAtomicInteger>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -17,6 +18,8 @@
 #include "mail/mapi/mailerror.h"
 #include "mail/mime/mimemessage.h"
 #include "mail/postoffice/sharedfolder.h"
+#include "platform/paths.h"
+#include "platform/plainfile.h"
 
 namespace {
 
@@ -206,33 +209,52 @@ void Maildir::writeAndRename(const Folders &folders, const QString &name, bool i
 QString Maildir::deliver(const QByteArray &message) const
 {
     const Folders folders = openFolders();
-    const QString name = UniqueName();
+    QString name = UniqueName();
     writeAndRename(folders, name, false, name, message, nullptr,
                    QStringLiteral("The message cannot be delivered into %1").arg(m_path));
     return name;
 }
 
-bool Maildir::readHeaders(int folder, const char *name, Cached &entry) const
+namespace {
+
+// A header block as a message file starts; false when the file is gone, a link or not a plain
+// file.
+struct FileHeaders {
+    qint64 modified = 0;
+    qint64 size = 0;
+    HeaderScan scan;
+};
+
+bool StatOpen(int fd, FileHeaders &read)
+{
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    read.modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    read.size = info.st_size;
+    return true;
+}
+
+// listedAsFile: the folder's listing gave the name as a plain file. Of ordinary mail only the
+// header block is read then: opened without following a link and without waiting (a pipe put
+// in its place meanwhile gives nothing, and no one but root can make a device), it is not
+// looked at again, which spares a call per file.
+bool ReadHeaders(int folder, const char *name, bool listedAsFile, FileHeaders &read)
 {
     Fd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return false;  // gone meanwhile, or a link that might lead out of the post office
-    struct stat info{};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!listedAsFile && !StatOpen(fd.get(), read))
         return false;
-    entry = Cached{};
-    entry.inode = info.st_ino;
-    entry.modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-    entry.size = info.st_size;
 
     char small[4096];
     ssize_t got = ::read(fd.get(), small, sizeof small);
     if (got < 0)
         return false;
-    HeaderScan scan = ScanHeaders(small, got);
-    if (!scan.complete && got == static_cast<ssize_t>(sizeof small)) {
+    read.scan = ScanHeaders(small, got);
+    if (!read.scan.complete && got == static_cast<ssize_t>(sizeof small)) {
         QByteArray block(small, got);
-        while (!scan.complete && block.size() < HeaderLimit) {
+        while (!read.scan.complete && block.size() < HeaderLimit) {
             const qsizetype before = block.size();
             block.resize(std::min<qsizetype>(before * 4, HeaderLimit));
             got = ::read(fd.get(), block.data() + before, block.size() - before);
@@ -241,29 +263,74 @@ bool Maildir::readHeaders(int folder, const char *name, Cached &entry) const
                 break;
             }
             block.resize(before + got);
-            scan = ScanHeaders(block.constData(), block.size());
+            read.scan = ScanHeaders(block.constData(), block.size());
         }
     }
-    entry.messageClass = scan.messageClass.isNull() ? QByteArray("") : scan.messageClass.trimmed();
-    entry.rawSubject = scan.subject;
-    entry.rawFrom = scan.from;
-    return true;
+    read.scan.messageClass = read.scan.messageClass.trimmed();
+    // A message with a class is remembered by its time and size.
+    return !listedAsFile || read.scan.messageClass.isEmpty() || StatOpen(fd.get(), read);
 }
 
-void Maildir::decode(Cached &entry)
+MessageHeader HeaderOf(const QByteArray &id, const FileHeaders &read)
 {
-    const QByteArray &id = entry.id;
-    MessageHeader &header = entry.header;
+    MessageHeader header;
     header.id = QString::fromUtf8(id);
-    header.subject = DecodeHeaderText(entry.rawSubject);
-    const MimeAddress from = DecodeMailbox(entry.rawFrom);
+    header.subject = DecodeHeaderText(read.scan.subject);
+    const MimeAddress from = DecodeMailbox(read.scan.from);
     header.originatorName = from.displayName;
     header.originatorAddress = from.address;
-    header.received = QDateTime::fromSecsSinceEpoch(DeliveryTimeOf(id, entry.modified).seconds, Qt::UTC);
-    header.messageClass = QString::fromUtf8(entry.messageClass);
-    entry.rawSubject.clear();
-    entry.rawFrom.clear();
-    entry.decoded = true;
+    header.received = QDateTime::fromSecsSinceEpoch(DeliveryTimeOf(id, read.modified).seconds, Qt::UTC);
+    header.messageClass = QString::fromUtf8(read.scan.messageClass);
+    return header;
+}
+
+std::shared_ptr<const MaildirEntry> EntryOf(const QByteArray &id, const FileHeaders &read)
+{
+    auto entry = std::make_shared<MaildirEntry>();
+    entry->modified = read.modified;
+    entry->size = read.size;
+    entry->messageClass = read.scan.messageClass;
+    entry->header = HeaderOf(id, read);
+    entry->received = entry->header.received.toSecsSinceEpoch();
+    return entry;
+}
+
+QByteArray IdOf(const char *fileName)
+{
+    const char *colon = strchr(fileName, ':');
+    return QByteArray(fileName, colon ? qsizetype(colon - fileName) : qsizetype(qstrlen(fileName)));
+}
+
+bool Older(const MessageHeader &a, const MessageHeader &b)
+{
+    const qint64 left = a.received.toSecsSinceEpoch();
+    const qint64 right = b.received.toSecsSinceEpoch();
+    return left != right ? left < right : a.id < b.id;
+}
+
+qint64 MonotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec;
+}
+
+// A changed index is written again at most this often while the program runs, and when the
+// mailbox is closed.
+constexpr qint64 IndexInterval = 60;
+
+} // namespace
+
+Maildir::~Maildir()
+{
+    if (m_indexDirty)
+        saveIndex();
+}
+
+void Maildir::keepIndexIn(const QString &file)
+{
+    m_indexPath = file;
+    m_indexLoaded = false;
 }
 
 Maildir::FolderState Maildir::folderState(int folder)
@@ -278,131 +345,261 @@ Maildir::FolderState Maildir::folderState(int folder)
 QList<MessageHeader> Maildir::fetch(const QString &messageClass)
 {
     const QByteArray wanted = messageClass.trimmed().toUtf8();
+    const Folders folders = openFolders();
+    if (!m_indexLoaded)
+        loadIndex();
+    if (refresh(folders))
+        merge();
+    if (m_indexDirty && !m_indexPath.isEmpty() && (m_indexSaved == 0 || MonotonicSeconds() - m_indexSaved >= IndexInterval))
+        saveIndex();
+
+    if (wanted.isEmpty()) {
+        QList<MessageHeader> found = ordinaryMail(folders);
+        for (const Listed &listed : m_merged) {
+            found.append(listed.entry->header);
+            found.last().read = listed.read;
+        }
+        std::sort(found.begin(), found.end(), Older);
+        return found;
+    }
+    const QByteArray key = wanted.toLower();
+    if (const auto done = m_byClass.constFind(key); done != m_byClass.constEnd())
+        return *done;
+    QList<MessageHeader> found;
+    for (const Listed &listed : m_merged) {
+        if (!ClassMatches(listed.entry->messageClass, wanted))
+            continue;
+        found.append(listed.entry->header);
+        found.last().read = listed.read;
+    }
+    m_byClass.insert(key, found);
+    return found;
+}
+
+bool Maildir::refresh(const Folders &folders)
+{
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const qint64 started = now.tv_sec * 1000000000LL + now.tv_nsec;
     ++m_generation;
-    const Folders folders = openFolders();
-    qsizetype seen = 0;
-    bool listedBoth = true;
+    int listed = 0;
     for (int i = 0; i < 2; ++i) {
         // Every delivery, flag change, save in place and delete renames or unlinks in new/ or
         // cur/, which changes that folder's time: with its time as it was, its listing is too.
         FolderListing &listing = m_listings[i];
         const FolderState state = folderState(folders.of(i == 1));
-        if (listing.usable && listing.wanted == wanted && listing.state == state) {
-            listedBoth = false;
+        if (listing.usable && listing.state == state)
             continue;
-        }
-        seen += listFolder(folders, i, wanted, listing);
+        listFolder(folders, i);
+        ++listed;
         // A folder changed during the listing, or so shortly before it that a second change
         // could keep its time, is listed again next time.
         constexpr qint64 Racy = 2000000000LL;
-        listing.wanted = wanted;
         listing.state = state;
         listing.usable = state.modified != 0 && folderState(folders.of(i == 1)) == state && state.modified + Racy < started;
     }
-
-    QList<MessageHeader> found;
-    found.reserve(static_cast<qsizetype>(m_listings[0].headers.size() + m_listings[1].headers.size()));
-    found.append(QList<MessageHeader>(m_listings[0].headers.begin(), m_listings[0].headers.end()));
-    for (const MessageHeader &header : m_listings[1].headers) {
-        // Renamed into cur/ while new/ was listed: listed once, as it is now.
-        if (const auto early = m_listings[0].where.constFind(header.id); early != m_listings[0].where.constEnd())
-            found[static_cast<qsizetype>(early->match)] = header;
-        else
-            found.append(header);
+    // Forget files that have gone.
+    if (listed == 2) {
+        for (auto known = m_known.begin(); known != m_known.end();) {
+            if (known->second.generation == m_generation) {
+                ++known;
+            } else {
+                known = m_known.erase(known);
+                m_indexDirty = true;
+            }
+        }
+        for (auto ordinary = m_ordinary.begin(); ordinary != m_ordinary.end();) {
+            if (ordinary->generation == m_generation) {
+                ++ordinary;
+            } else {
+                ordinary = m_ordinary.erase(ordinary);
+                m_indexDirty = true;
+            }
+        }
     }
-    std::sort(found.begin(), found.end(), [](const MessageHeader &a, const MessageHeader &b) {
-        const qint64 left = a.received.toSecsSinceEpoch();
-        const qint64 right = b.received.toSecsSinceEpoch();
-        return left != right ? left < right : a.id < b.id;
-    });
-    // Forget files that have gone, once they outnumber the ones still there.
-    if (listedBoth && m_cache.size() > 2 * seen + 64) {
-        for (auto entry = m_cache.begin(); entry != m_cache.end();)
-            entry = entry->generation == m_generation ? std::next(entry) : m_cache.erase(entry);
-    }
-    return found;
+    return listed > 0;
 }
 
-qsizetype Maildir::listFolder(const Folders &folders, int index, const QByteArray &wanted, FolderListing &listing)
+void Maildir::listFolder(const Folders &folders, int index)
 {
-    listing.headers.clear();
-    listing.where.clear();
+    FolderListing &listing = m_listings[index];
+    listing.messages.clear();
     const bool inCur = index == 1;
     DIR *entries = ListFolder(folders.of(inCur));
     if (!entries)
         Fail(QStringLiteral("The mailbox %1 cannot be read").arg(m_path));
     const int folder = ::dirfd(entries);
-    qsizetype seen = 0;
+    QHash<QByteArray, std::size_t> listedAt;  // by identifier, the messages with a class
     while (const dirent *item = ::readdir(entries)) {
         const char *name = item->d_name;
         if (name[0] == '.' || (item->d_type != DT_REG && item->d_type != DT_UNKNOWN))
             continue;
-        const char *colon = strchr(name, ':');
-        const QByteArray id = QByteArray::fromRawData(name, colon ? colon - name : qstrlen(name));
-        auto cached = m_cache.find(item->d_ino);
-        if (cached == m_cache.end() || cached->id != id) {
-            Cached entry;
-            if (!readHeaders(folder, name, entry))
-                continue;
-            entry.id = QByteArray(id.constData(), id.size());
-            cached = m_cache.insert(entry.inode, entry);
-        } else if (ClassMatches(cached->messageClass, wanted)) {
+        const QByteArray id = IdOf(name);
+        const quint64 nameHash = MailboxIndexNameHash(id);
+        if (const auto ordinary = m_ordinary.find(item->d_ino); ordinary != m_ordinary.end() && ordinary->name == nameHash) {
+            ordinary->generation = m_generation;
+            continue;
+        }
+        auto known = m_known.find(item->d_ino);
+        bool current = known != m_known.end() && known->second.id == id;
+        if (current) {
             // A save in place brings a new file; make sure this is still the one remembered.
             struct stat info{};
             if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            const qint64 modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-            if (info.st_ino != cached->inode || modified != cached->modified || info.st_size != cached->size) {
-                Cached entry;
-                if (!readHeaders(folder, name, entry))
-                    continue;
-                entry.id = cached->id;
-                m_cache.erase(cached);
-                cached = m_cache.insert(entry.inode, entry);
-            }
+            const MaildirEntry &entry = *known->second.entry;
+            current = info.st_ino == item->d_ino && S_ISREG(info.st_mode)
+                && info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec == entry.modified && info.st_size == entry.size;
         }
-        cached->generation = m_generation;
-        ++seen;
-        if (!ClassMatches(cached->messageClass, wanted))
-            continue;
-        if (!cached->decoded)
-            decode(*cached);
+        if (!current) {
+            FileHeaders read;
+            if (!ReadHeaders(folder, name, item->d_type == DT_REG, read))
+                continue;
+            m_indexDirty = true;
+            if (known != m_known.end())
+                m_known.erase(known);
+            if (read.scan.messageClass.isEmpty()) {
+                m_ordinary.insert(item->d_ino, Ordinary{nameHash, m_generation});
+                continue;
+            }
+            m_ordinary.remove(item->d_ino);
+            known = m_known.insert_or_assign(item->d_ino, Known{id, 0, EntryOf(id, read)}).first;
+        }
+        known->second.generation = m_generation;
         const bool read = inCur && HasReadFlag(name);
         // Two names of one message (a flag change under way): the later one counts.
-        if (const auto listed = listing.where.find(cached->header.id); listed != listing.where.end()) {
-            *listed = Listed{inCur, QByteArray(name), listed->match};
-            listing.headers[listed->match].read = read;
+        if (const auto twice = listedAt.constFind(id); twice != listedAt.constEnd()) {
+            listing.messages[*twice] = Listed{QByteArray(name), inCur, read, known->second.entry};
             continue;
         }
-        listing.where.insert(cached->header.id, Listed{inCur, QByteArray(name), listing.headers.size()});
-        listing.headers.push_back(cached->header);
-        listing.headers.back().read = read;
+        listedAt.insert(id, listing.messages.size());
+        listing.messages.push_back(Listed{QByteArray(name), inCur, read, known->second.entry});
     }
     ::closedir(entries);
-    return seen;
+}
+
+void Maildir::merge()
+{
+    m_merged.clear();
+    m_where.clear();
+    m_byClass.clear();
+    m_merged.reserve(m_listings[0].messages.size() + m_listings[1].messages.size());
+    QHash<QString, std::size_t> mergedAt;
+    mergedAt.reserve(static_cast<qsizetype>(m_merged.capacity()));
+    for (const FolderListing &listing : m_listings) {
+        for (const Listed &listed : listing.messages) {
+            // Renamed into cur/ while new/ was listed: listed once, as it is now.
+            if (const auto early = mergedAt.constFind(listed.entry->header.id); early != mergedAt.constEnd()) {
+                m_merged[*early] = listed;
+                continue;
+            }
+            mergedAt.insert(listed.entry->header.id, m_merged.size());
+            m_merged.push_back(listed);
+        }
+    }
+    std::sort(m_merged.begin(), m_merged.end(), [](const Listed &a, const Listed &b) {
+        return a.entry->received != b.entry->received ? a.entry->received < b.entry->received : a.entry->header.id < b.entry->header.id;
+    });
+    m_where.reserve(static_cast<qsizetype>(m_merged.size()));
+    for (std::size_t i = 0; i < m_merged.size(); ++i)
+        m_where.insert(m_merged[i].entry->header.id, i);
+}
+
+QList<MessageHeader> Maildir::ordinaryMail(const Folders &folders) const
+{
+    QList<MessageHeader> found;
+    QHash<QByteArray, qsizetype> listedAt;
+    for (const bool inCur : {false, true}) {
+        DIR *entries = ListFolder(folders.of(inCur));
+        if (!entries)
+            Fail(QStringLiteral("The mailbox %1 cannot be read").arg(m_path));
+        const int folder = ::dirfd(entries);
+        while (const dirent *item = ::readdir(entries)) {
+            const char *name = item->d_name;
+            if (name[0] == '.' || (item->d_type != DT_REG && item->d_type != DT_UNKNOWN))
+                continue;
+            const QByteArray id = IdOf(name);
+            if (m_where.contains(QString::fromUtf8(id)))
+                continue;
+            FileHeaders read;
+            // Looked at whole: the received time of a name that does not start with it is the file's.
+            if (!ReadHeaders(folder, name, false, read) || !read.scan.messageClass.isEmpty())
+                continue;
+            MessageHeader header = HeaderOf(id, read);
+            header.read = inCur && HasReadFlag(name);
+            if (const auto twice = listedAt.constFind(id); twice != listedAt.constEnd()) {
+                found[*twice] = header;
+                continue;
+            }
+            listedAt.insert(id, found.size());
+            found.append(header);
+        }
+        ::closedir(entries);
+    }
+    return found;
+}
+
+void Maildir::loadIndex()
+{
+    m_indexLoaded = true;
+    if (m_indexPath.isEmpty())
+        return;
+    const PlainFileRead file = ReadPlainFile(m_indexPath, MailboxIndexLimit);
+    if (file.status != PlainFileRead::Read)
+        return;
+    std::optional<MailboxIndex> index = DecodeMailboxIndex(file.bytes);
+    struct stat box{};
+    if (!index || index->mailbox != QFile::encodeName(QFileInfo(m_path).absoluteFilePath())
+        || ::stat(QFile::encodeName(m_path).constData(), &box) != 0 || index->device != quint64(box.st_dev)
+        || index->inode != quint64(box.st_ino))
+        return;
+    for (MailboxIndex::Entry &item : index->entries) {
+        if (!item.entry)
+            m_ordinary.insert(item.inode, Ordinary{item.name, 0});
+        else if (item.entry->header.id == QString::fromUtf8(item.id))
+            m_known.try_emplace(item.inode, Known{std::move(item.id), 0, std::move(item.entry)});
+    }
+}
+
+void Maildir::saveIndex()
+{
+    m_indexDirty = false;
+    m_indexSaved = MonotonicSeconds();
+    struct stat box{};
+    if (m_indexPath.isEmpty() || ::stat(QFile::encodeName(m_path).constData(), &box) != 0)
+        return;
+    MailboxIndex index;
+    index.mailbox = QFile::encodeName(QFileInfo(m_path).absoluteFilePath());
+    index.device = box.st_dev;
+    index.inode = box.st_ino;
+    index.entries.reserve(m_known.size() + static_cast<std::size_t>(m_ordinary.size()));
+    for (const auto &[inode, known] : m_known)
+        index.entries.push_back(MailboxIndex::Entry{inode, known.id, 0, known.entry});
+    for (auto ordinary = m_ordinary.cbegin(); ordinary != m_ordinary.cend(); ++ordinary)
+        index.entries.push_back(MailboxIndex::Entry{ordinary.key(), {}, ordinary->name, nullptr});
+    // A cache: when it cannot be written, the next start reads the mailbox whole.
+    if (EnsureDirectory(QFileInfo(m_indexPath).absolutePath()))
+        WritePlainFile(m_indexPath, EncodeMailboxIndex(index), FileAccess::UserOnly);
 }
 
 void Maildir::forget(const QString &id)
 {
-    for (FolderListing &listing : m_listings) {
-        if (listing.where.remove(id) > 0)
-            listing.usable = false;
+    const auto where = m_where.constFind(id);
+    for (int i = 0; i < 2; ++i) {
+        if (where == m_where.constEnd() || m_merged[*where].inCur == (i == 1))
+            m_listings[i].usable = false;
     }
+    m_where.remove(id);
 }
 
 Maildir::Located Maildir::locate(const Folders &folders, const QString &id)
 {
     if (!IsValidId(id))
         Fail(QStringLiteral("\"%1\" is not a message identifier").arg(id));
-    for (const FolderListing &listing : m_listings) {
-        if (const auto hint = listing.where.constFind(id); hint != listing.where.constEnd()) {
-            const Located listed{hint->inCur, QFile::decodeName(hint->fileName)};
-            if (isFile(folders, listed))
-                return listed;
-        }
+    if (const auto hint = m_where.constFind(id); hint != m_where.constEnd()) {
+        Located listed{m_merged[*hint].inCur, QFile::decodeName(m_merged[*hint].fileName)};
+        if (isFile(folders, listed))
+            return listed;
     }
     const QList<Located> files = filesOf(folders, id);
     if (files.isEmpty())
@@ -485,7 +682,7 @@ QString Maildir::replace(const QString &id, const QByteArray &message)
     QString flags;
     for (const Located &file : filesOf(folders, id))
         flags = FlagsJoined(flags, FlagsOf(file.fileName));
-    const QString newId = UniqueName(received.seconds, received.microseconds);
+    QString newId = UniqueName(received.seconds, received.microseconds);
     const QString saved = newId + QStringLiteral(":2,") + flags;
     writeAndRename(folders, newId, true, saved, message, &stored.st_mtim, QStringLiteral("The message cannot be saved"));
 

@@ -6,12 +6,15 @@
 #include <QString>
 
 #include <array>
+#include <memory>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 #include <ctime>
 #include <sys/types.h>
 
 #include "mail/mapi/mailbackend.h"
+#include "mail/postoffice/mailboxindex.h"
 
 class Fd;
 
@@ -24,6 +27,13 @@ class Maildir
 {
 public:
     explicit Maildir(QString path);
+    ~Maildir();
+    Maildir(Maildir &&) = default;
+    Maildir &operator=(Maildir &&) = default;
+
+    // Keeps what a fetch learnt of the mailbox in that file (mailboxindex.h) and starts from it,
+    // so that a start reads the folders' names and only the files that changed.
+    void keepIndexIn(const QString &file);
 
     QString path() const { return m_path; }
     // Makes the mailbox folder and its tmp/, new/ and cur/ when missing; throws MailError when
@@ -37,8 +47,9 @@ public:
     // Writes the message into tmp/ and renames it into new/; returns its identifier.
     QString deliver(const QByteArray &message) const;
 
-    // The messages of that class (every message for an empty class), oldest first. Header
-    // blocks are remembered by file, so a repeated fetch reads only what changed.
+    // The messages of that class (every message for an empty class), oldest first. The header
+    // fields of messages with a class are remembered by file, so a repeated fetch reads only
+    // what changed, whichever class it asks for; ordinary mail is read again for an empty class.
     QList<MessageHeader> fetch(const QString &messageClass);
 
     QByteArray read(const QString &id);
@@ -61,23 +72,27 @@ private:
         bool inCur = false;
         QString fileName;
     };
-    struct Listed {
-        bool inCur = false;
-        QByteArray fileName;
-        std::size_t match = 0;  // position in the fetch that listed it
-    };
-    struct Cached {
+
+    // What is known of a message with a class, by its file's inode.
+    struct Known {
         QByteArray id;
         quint64 generation = 0;  // the last fetch that listed it
-        ino_t inode = 0;
-        qint64 modified = 0;
-        qint64 size = 0;
-        QByteArray messageClass;
-        QByteArray rawSubject;  // as the file has them, until decoded
-        QByteArray rawFrom;
-        bool decoded = false;
-        MessageHeader header;  // once decoded; the read flag comes from the file name
+        std::shared_ptr<const MaildirEntry> entry;
     };
+    // Of ordinary mail (no class) only a hash of its identifier, by inode: enough to know the
+    // file is the one read before.
+    struct Ordinary {
+        quint64 name = 0;  // MailboxIndexNameHash of the identifier
+        quint64 generation = 0;
+    };
+    // A message with a class, as one listing of its folder found it.
+    struct Listed {
+        QByteArray fileName;
+        bool inCur = false;
+        bool read = false;
+        std::shared_ptr<const MaildirEntry> entry;
+    };
+
 
     struct FolderState {
         quint64 device = 0;
@@ -85,13 +100,12 @@ private:
         qint64 modified = 0;
         bool operator==(const FolderState &) const = default;
     };
-    // The last listing of one folder, kept while the folder's time stays as it was.
+    // The last listing of one folder, kept while the folder's time stays as it was. It serves
+    // every message class.
     struct FolderListing {
         bool usable = false;
-        QByteArray wanted;
         FolderState state;
-        std::vector<MessageHeader> headers;
-        QHash<QString, Listed> where;  // by identifier
+        std::vector<Listed> messages;
     };
 
     Folders openFolders(bool make = false) const;
@@ -101,19 +115,32 @@ private:
     void writeAndRename(const Folders &folders, const QString &name, bool intoCur, const QString &target,
                         const QByteArray &message, const timespec *modified, const QString &failure) const;
     static FolderState folderState(int folder);
-    qsizetype listFolder(const Folders &folders, int index, const QByteArray &wanted, FolderListing &listing);
+    // Brings both listings up to date; whether either was listed again.
+    bool refresh(const Folders &folders);
+    void listFolder(const Folders &folders, int index);
+    // The messages of both listings, each once, oldest first, with where their files are.
+    void merge();
+    QList<MessageHeader> ordinaryMail(const Folders &folders) const;
     void forget(const QString &id);
     Located locate(const Folders &folders, const QString &id);
     // The files of the message: new/<id> and every cur/<id>:2,...
     QList<Located> filesOf(const Folders &folders, const QString &id) const;
     bool isFile(const Folders &folders, const Located &place) const;
-    bool readHeaders(int folder, const char *name, Cached &entry) const;
-    static void decode(Cached &entry);
+    void loadIndex();
+    void saveIndex();
 
     QString m_path;
+    QString m_indexPath;
+    bool m_indexLoaded = false;
+    bool m_indexDirty = false;
+    qint64 m_indexSaved = 0;  // when, in seconds of the monotonic clock
     // By inode: a message renamed to change its flags keeps its inode, a message saved in place
     // is a new file with a new one.
-    QHash<quint64, Cached> m_cache;
+    std::unordered_map<quint64, Known> m_known;
+    QHash<quint64, Ordinary> m_ordinary;
     quint64 m_generation = 0;
     std::array<FolderListing, 2> m_listings;  // new/, cur/
+    std::vector<Listed> m_merged;
+    QHash<QString, std::size_t> m_where;  // by identifier, where in m_merged
+    QHash<QByteArray, QList<MessageHeader>> m_byClass;  // what fetch gave since the last merge
 };

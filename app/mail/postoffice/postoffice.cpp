@@ -79,7 +79,7 @@ QString PostOffice::AddressOf(const QString &mailbox)
 
 QString PostOffice::MailboxOfAddress(const QString &address)
 {
-    const int at = address.lastIndexOf(QLatin1Char('@'));
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
     if (at < 0 || address.mid(at + 1).compare(Domain, Qt::CaseInsensitive) != 0)
         return {};
     const QString mailbox = address.left(at);

@@ -14,6 +14,7 @@
 #include "mail/mime/mimemessage.h"
 #include "mail/mime/outgoing.h"
 #include "mail/mapi/profiles.h"
+#include "mail/postoffice/mailboxindex.h"
 #include "platform/paths.h"
 
 namespace {
@@ -64,6 +65,7 @@ PostOfficeBackend::PostOfficeBackend(PostOffice office, AddressEntry self)
     , m_self(std::move(self))
     , m_inbox(m_office.mailbox(m_self.name))
 {
+    m_inbox.keepIndexIn(MailboxIndexPath(m_inbox.path()));
 }
 
 std::unique_ptr<MailBackend> PostOfficeBackend::open(const MailProfile &profile, const SecretBytes &)
@@ -104,7 +106,7 @@ QList<MessageHeader> PostOfficeBackend::fetch(const QString &messageClass)
 
 QString PostOfficeBackend::readNoteText(const QString &id, bool markRead)
 {
-    const QString text = NoteTextOf(m_inbox.read(id));
+    QString text = NoteTextOf(m_inbox.read(id));
     if (!markRead)
         return text;
     try {
