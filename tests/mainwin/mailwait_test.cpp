@@ -5,14 +5,10 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
-#include <QThread>
 #include <QToolBar>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -23,64 +19,9 @@
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
 #include "platform/windowregistry.h"
+#include "tcprelay.h"
 
 namespace {
-
-// Passes TCP connections on to a server on 127.0.0.1 on a thread of its own, byte for byte,
-// until told to hang: from then on it takes what either side sends and passes nothing on, on
-// the connections it has and on any made later. A connection that has hung stays dead.
-class Relay
-{
-public:
-    explicit Relay(quint16 upstream)
-    {
-        m_server.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(&m_server, [this, upstream] {
-            QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, upstream] { take(upstream); });
-            m_server.listen(QHostAddress::LocalHost);
-            m_port = m_server.serverPort();
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~Relay()
-    {
-        QMetaObject::invokeMethod(&m_server, [this] {
-            m_server.close();
-            qDeleteAll(m_server.children());
-        }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    quint16 port() const { return m_port; }
-    void hang(bool on) { m_hanging = on; }
-
-private:
-    void take(quint16 upstream)
-    {
-        while (QTcpSocket *client = m_server.nextPendingConnection()) {
-            client->setParent(&m_server);
-            auto *server = new QTcpSocket(client);
-            server->connectToHost(QHostAddress::LocalHost, upstream);
-            auto dead = std::make_shared<bool>(m_hanging.load());
-            const auto pass = [this, dead](QTcpSocket *from, QTcpSocket *to) {
-                const QByteArray bytes = from->readAll();
-                *dead = *dead || m_hanging;
-                if (!*dead)
-                    to->write(bytes);
-            };
-            QObject::connect(client, &QTcpSocket::readyRead, client, [=] { pass(client, server); });
-            QObject::connect(server, &QTcpSocket::readyRead, client, [=] { pass(server, client); });
-            QObject::connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-            QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-        }
-    }
-
-    QThread m_thread;
-    QTcpServer m_server;
-    quint16 m_port = 0;
-    std::atomic<bool> m_hanging{false};
-};
 
 // Paints of a widget, timed.
 class PaintClock : public QObject
@@ -135,7 +76,7 @@ protected:
     void SetUp() override
     {
         ImapOffice::SetUp();
-        relay = std::make_unique<Relay>(qEnvironmentVariable("RINGWELL_TEST_IMAPS_PORT").toUShort());
+        relay = std::make_unique<TcpRelay>(qEnvironmentVariable("RINGWELL_TEST_IMAPS_PORT").toUShort());
         ASSERT_NE(relay->port(), 0);
         ASSERT_TRUE(SaveProfileValue(bob.first, QStringLiteral("ImapPort"), QString::number(relay->port())));
     }
@@ -175,7 +116,7 @@ protected:
         return button && button->isVisible() ? button : nullptr;
     }
 
-    std::unique_ptr<Relay> relay;
+    std::unique_ptr<TcpRelay> relay;
 };
 
 TEST_F(MailWait, AHangingServerLeavesTheWindowAnsweringAndCancelOrEscapeEndsTheWaitWithAMailError)

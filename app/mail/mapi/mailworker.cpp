@@ -101,9 +101,12 @@ public:
         MailWaitView *view = waits().view.get();
         if (view && view->lets(target, event))
             return false;
-        // A window the user closes now stays: its closing would sign off under the call.
-        if (event->type() == QEvent::Close)
+        // A window closed now closes once the call is over: its closing may sign off, or
+        // ask about what it shows.
+        if (event->type() == QEvent::Close) {
             event->ignore();
+            WhenMailIdle(target, [target] { QMetaObject::invokeMethod(target, "close"); });
+        }
         return true;
     }
 };
