@@ -240,6 +240,7 @@ void MailWorker::wait(const std::shared_ptr<Call> &call)
     bool shown = false;
     QTimer showing;
     showing.setSingleShot(true);
+    showing.setTimerType(Qt::PreciseTimer);
     QObject::connect(&showing, &QTimer::timeout, &loop, [&] {
         if (!state.view)
             return;
