@@ -10,7 +10,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins li
   libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core fonts-liberation2)
 # What the tests and the screenshots need besides.
 TEST_PACKAGES=(xvfb xauth openbox imagemagick poppler-utils sox dbus gnome-keyring sqlite3 openssl tzdata
-  mmdebstrap xdotool x11-utils desktop-file-utils)
+  mmdebstrap xdotool x11-utils desktop-file-utils at-spi2-core python3-pyatspi)
 # What building and checking the Debian package needs besides.
 PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian desktop-file-utils appstream)
 

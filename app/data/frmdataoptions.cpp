@@ -16,12 +16,13 @@
 #include "data/jet/dbengine.h"
 #include "data/moddata.h"
 #include "data/moddatalog.h"
-#include "platform/captionfit.h"
-#include "platform/formstyle.h"
+#include "platform/shrinkfont.h"
+#include "platform/designedform.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "settings/settings.h"
 #include "text/modtext.h"
+#include "text/onscreen.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <QString>
 
 class Database;
-class QLineEdit;
 
 // The data store: the message log and the caller database.
 
@@ -41,17 +40,20 @@ bool CallerDbOpen();
 // True while the company and phone boxes hold what the type-ahead put there.
 bool CallerFilled();
 
-// The slip's caller, company and phone boxes.
-struct CallerBoxes {
-    QLineEdit *caller = nullptr;
-    QLineEdit *company = nullptr;
-    QLineEdit *phone = nullptr;
+// The texts of the slip's caller, company and phone boxes.
+struct CallerTexts {
+    QString caller;
+    QString company;
+    QString phone;
 };
-// Completes the caller box from the file, selecting the completed part, and fills company and
-// phone from the caller found; true when it filled them.
-bool SearchCaller(const CallerBoxes &slip);
+// Completes the caller from the file (its stored form) and fills company and phone from the
+// caller found: Filled. With no caller found, Emptied when the company and phone held what the
+// type-ahead had put there, which are then empty; else, and on an engine error (told in a
+// box), Unchanged.
+enum class CallerSearch { Filled, Emptied, Unchanged };
+CallerSearch SearchCaller(CallerTexts &slip);
 // Adds the caller on the slip, or updates a known caller's company and phone.
-void SaveCaller(const CallerBoxes &slip);
+void SaveCaller(const CallerTexts &slip);
 // Begin a new record or an edit of the current one, as often as the user retries an engine
 // error; false when the user cancels.
 bool BeginCallerAdd();

@@ -1,7 +1,5 @@
 // Caller search: the caller file kept open for this program alone, the type-ahead in the caller
 // box and the saving of a caller when a slip is sent.
-#include <QLineEdit>
-
 #include "data/jet/dbengine.h"
 #include "data/jet/generalorder.h"
 #include "data/jet/jeterror.h"
@@ -52,13 +50,14 @@ void ReleaseCallerFile()
     data.CallerDbOpen = false;
 }
 
-void EmptyFilledBoxes(const CallerBoxes &slip)
+CallerSearch EmptyFilledBoxes(CallerTexts &slip)
 {
     if (!Caller().CallerFilled)
-        return;
-    slip.company->clear();
-    slip.phone->clear();
+        return CallerSearch::Unchanged;
+    slip.company.clear();
+    slip.phone.clear();
     Caller().CallerFilled = false;
+    return CallerSearch::Emptied;
 }
 
 // Makes the first caller in index order whose name begins with the typed text the current one,
@@ -159,32 +158,27 @@ bool CallerFilled()
     return Caller().CallerFilled;
 }
 
-bool SearchCaller(const CallerBoxes &slip)
+CallerSearch SearchCaller(CallerTexts &slip)
 {
     CallerData &data = Caller();
-    bool filled = false;
+    CallerSearch result = CallerSearch::Unchanged;
     try {
-        const QString typed = slip.caller->text();
-        if (SeekCompletion(data.CallerTable, typed)) {
-            const QString name = data.CallerTable.Value(Name).toString();
-            const QString company = data.CallerTable.Value(Company).toString();
-            const QString phone = data.CallerTable.Value(Phone).toString();
+        if (SeekCompletion(data.CallerTable, slip.caller)) {
+            CallerTexts found{data.CallerTable.Value(Name).toString(),
+                              data.CallerTable.Value(Company).toString(),
+                              data.CallerTable.Value(Phone).toString()};
             data.CallerFilled = true;
-            // The stored capitalization replaces the typed one; setting the box runs this
-            // search once more on the whole name, which changes nothing further.
-            slip.caller->setText(name);
-            slip.caller->setSelection(int(typed.size()), int(name.size() - typed.size()));
-            slip.company->setText(company);
-            slip.phone->setText(phone);
-            filled = true;
+            // The stored capitalization replaces the typed one.
+            slip = std::move(found);
+            result = CallerSearch::Filled;
         } else {
-            EmptyFilledBoxes(slip);
+            result = EmptyFilledBoxes(slip);
         }
     } catch (const JetError &error) {
         MsgBox(error.description(), MsgBoxStyle::OkOnly, AppTitle());
     }
     DBEngine::Idle(dbFreeLocks);
-    return filled;
+    return result;
 }
 
 bool BeginCallerAdd()
@@ -197,21 +191,21 @@ bool BeginCallerEdit()
     return BeginCallerChange(&Recordset::Edit);
 }
 
-void SaveCaller(const CallerBoxes &slip)
+void SaveCaller(const CallerTexts &slip)
 {
     Recordset &table = Caller().CallerTable;
     try {
         // Each value as much of it as its field holds: a longer one would stop the save, and
         // the slip's own copy keeps it whole.
-        const QString typed = slip.caller->text().trimmed();
+        const QString typed = slip.caller.trimmed();
         if (typed.isEmpty())
             return;
         auto fitted = [&table](const QString &text, const QString &field) {
             return FieldText(text, table.FieldSize(field));
         };
         const QString name = fitted(typed, Name).trimmed();
-        const QString company = fitted(slip.company->text(), Company);
-        const QString phone = fitted(slip.phone->text(), Phone);
+        const QString company = fitted(slip.company, Company);
+        const QString phone = fitted(slip.phone, Phone);
         table.Seek(QStringLiteral("="), name);
         if (table.NoMatch()) {
             if (BeginCallerAdd()) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class MapiMessages;
@@ -72,6 +73,15 @@ bool PickFromAddressBook(QStringList &names);
 // Sends a return receipt for a phone message: subject the sender's log ID, to the sender named
 // by recipients; false (after a box) when it cannot be sent.
 bool SendReturnReceipt(const QString &subject, const QString &recipients);
+// How a check of the receipts reaches the message log. `acknowledge` marks the record a
+// receipt's subject numbers, given whether the receipt's sender was among the recipients the
+// record lists, and is true when the receipt has been dealt with and may go; `commit` writes the
+// marks made, before any receipt goes. Either may throw AppError.
+struct ReceiptLog {
+    using SenderWasRecipient = std::function<bool(const QStringList &recipients)>;
+    std::function<bool(const QString &recordNumber, const SenderWasRecipient &senderWasRecipient)> acknowledge;
+    std::function<void()> commit;
+};
 // Takes the receipts in the inbox, marks the log records they acknowledge and deletes those dealt
 // with; a failure is told in a box and the rest wait for the next check.
-void CheckReturnReceipts();
+void CheckReturnReceipts(const ReceiptLog &log);

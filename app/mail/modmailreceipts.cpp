@@ -3,7 +3,6 @@
 // phone message set stays as the last fetch left it.
 #include <QHash>
 
-#include "data/moddatalog.h"
 #include "mail/mailsession.h"
 #include "mail/mapi/mailerror.h"
 #include "mail/modmail.h"
@@ -80,7 +79,7 @@ bool SendReturnReceipt(const QString &subject, const QString &recipients)
     }
 }
 
-void CheckReturnReceipts()
+void CheckReturnReceipts(const ReceiptLog &log)
 {
     MapiMessages &set = MailSession::shared().MAPIMessages2;
     try {
@@ -90,15 +89,14 @@ void CheckReturnReceipts()
         // The receipts dealt with go once their marks are in the file, so that a failure
         // leaves every receipt whose mark did not reach it for the next check.
         QList<int> dealtWith;
-        LogBatch batch;
         for (int i = set.MsgCount() - 1; i >= 0; --i) {
             set.SetMsgIndex(i);
             const QString subject = set.MsgSubject();
             senderWasRecipient.setSender(set.MsgOrigAddress());
-            if (MarkReceiptAcknowledged(subject, std::ref(senderWasRecipient)))
+            if (log.acknowledge(subject, std::ref(senderWasRecipient)))
                 dealtWith << i;
         }
-        batch.Commit();
+        log.commit();
         // Downwards, so that deleting a receipt leaves the indices still to visit as they were.
         for (int i : dealtWith) {
             set.SetMsgIndex(i);

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "mainwin/imagelist.h"
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "platform/versioninfo.h"

@@ -29,7 +29,7 @@
 #include "platform/windowregistry.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
-#include "startup/shutdown.h"
+#include "mainwin/shutdown.h"
 #include "text/modtext.h"
 
 namespace {
@@ -317,7 +317,7 @@ void frmMain::GetMessages()
 {
     ForceDelivery(internalWinId());
     FetchPhoneMessages(true, std::nullopt);
-    CheckReturnReceipts();
+    CheckReturnReceiptsIntoLog();
 }
 
 void frmMain::HelpContents()

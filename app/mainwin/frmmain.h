@@ -167,6 +167,8 @@ public:
 
     // The Get Messages command.
     void GetMessages();
+    // Marks in the message log the receipts that have arrived (CheckReturnReceipts).
+    void CheckReturnReceiptsIntoLog();
     // Help contents for this window.
     void HelpContents();
     // The About box, shown modally.

@@ -1,10 +1,10 @@
 // The main window's side of the alerts: making them with the fetch a poll runs, and what the
-// status bar and the tray icon take from them. The alerts themselves are the start-up room's
-// Notifications, which Timer1's tick and a fetch that finds new messages call.
+// status bar and the tray icon take from them. The alerts themselves are Notifications
+// (notifications.h), which Timer1's tick and a fetch that finds new messages call.
 #include "mail/inboxwatcher.h"
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
-#include "startup/notifications.h"
+#include "mainwin/notifications.h"
 
 Notifications &frmMain::Alerts()
 {
@@ -13,7 +13,7 @@ Notifications &frmMain::Alerts()
             this,
             [this] {
                 FetchPhoneMessages(false, std::nullopt);
-                CheckReturnReceipts();
+                CheckReturnReceiptsIntoLog();
             },
             [this] { RefreshMsgCount(); });
     }

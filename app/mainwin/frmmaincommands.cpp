@@ -5,8 +5,8 @@
 #include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "settings/frmpreferences.h"
-#include "startup/notifications.h"
-#include "startup/shutdown.h"
+#include "mainwin/notifications.h"
+#include "mainwin/shutdown.h"
 #include "tools/frmrecipients.h"
 #include "tools/recipientlist.h"
 

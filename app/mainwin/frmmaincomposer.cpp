@@ -13,6 +13,7 @@
 
 #include <climits>
 
+#include "data/callerboxes.h"
 #include "data/moddata.h"
 #include "mail/mapi/mailerror.h"
 #include "mail/modmail.h"
@@ -20,7 +21,7 @@
 #include "mainwin/listview.h"
 #include "phonemsg/notetext.h"
 #include "platform/apperror.h"
-#include "platform/captionfit.h"
+#include "platform/shrinkfont.h"
 #include "platform/messagebox.h"
 #include "platform/systemformats.h"
 #include "settings/settings.h"

@@ -26,14 +26,15 @@
 #include "mainwin/listview.h"
 #include "mainwin/mailwaitbar.h"
 #include "mainwin/statuspanels.h"
-#include "platform/captionfit.h"
+#include "platform/shrinkfont.h"
 #include "platform/elidedtext.h"
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "platform/windowregistry.h"
-#include "startup/notifications.h"
+#include "mainwin/notifications.h"
 #include "text/modtext.h"
+#include "text/onscreen.h"
 #include "tools/frmprintmsg.h"
 #include "tools/phonedialer.h"
 #include "tools/printpending.h"
@@ -235,15 +236,17 @@ void frmMain::buildSlip(QWidget *client)
         const char *caption;
         int left, top, width, buddy;
     };
+    // The time box shares the date's caption; a screen reader says which half it is.
+    tbMsg[2]->setAccessibleName(QStringLiteral("Time"));
     constexpr LabelRow labelRows[] = {
         {0, "&Date/Time", 450, 525, 975, 1}, {2, "T&o", 420, 915, 1005, 3}, {3, "&Caller", 420, 1335, 1005, 4},
-        {4, "Of", 420, 1695, 1005, 0}, {5, "Phone", 420, 2100, 1005, 0}, {6, "&Note", 420, 2490, 1005, 7},
+        {4, "Of", 420, 1695, 1005, 5}, {5, "Phone", 420, 2100, 1005, 6}, {6, "&Note", 420, 2490, 1005, 7},
     };
     for (const LabelRow &row : labelRows) {
         auto *label = new QLabel(QLatin1String(row.caption), client);
         label->setObjectName(QStringLiteral("laMsg%1").arg(row.index));
-        if (row.buddy)
-            label->setBuddy(tbMsg[row.buddy]);
+        // A buddy names its box for a screen reader too, with or without a mnemonic.
+        label->setBuddy(tbMsg[row.buddy]);
         PlaceCaption(label, row.left, row.top, row.width, 255, font());
         laMsg[row.index] = label;
     }
@@ -263,6 +266,7 @@ void frmMain::buildSlip(QWidget *client)
     lstRecipients->setObjectName(QStringLiteral("lstRecipients"));
     SetGeometryTwips(lstRecipients, 1575, 1215, 2535, 780);
     FitEntriesToView(lstRecipients);
+    lstRecipients->setAccessibleName(QStringLiteral("Recipients"));
     lstRecipients->hide();
 
     struct CheckRow {
@@ -369,6 +373,10 @@ void frmMain::buildLists(QWidget *client)
     SetGeometryTwips(lvMsgs, ListLeft, ListTop, ListWidth, ListHeight);
     connect(lvMsgs->header(), &QHeaderView::sectionClicked, this, [this](int section) { ColumnClick(section + 1); });
     connect(lvMsgs, &QTreeWidget::itemClicked, this, &frmMain::ItemClick);
+    // The one list shows each tab's messages: a screen reader names it by the tab shown.
+    const auto nameList = [this] { lvMsgs->setAccessibleName(tabMessages->tabText(tabMessages->currentIndex()).remove(QLatin1Char('&'))); };
+    nameList();
+    connect(tabMessages, &QTabWidget::currentChanged, lvMsgs, nameList);
     watchPendingList();
 
     auto *logList = new DataList(client);

@@ -10,6 +10,7 @@
 #include "data/jet/datacontrol.h"
 #include "data/jet/jeterror.h"
 #include "data/moddatalog.h"
+#include "mail/modmail.h"
 #include "mainwin/frmmain.h"
 #include "platform/messagebox.h"
 
@@ -78,4 +79,11 @@ void frmMain::IgnoreReceipt()
     QCoreApplication::processEvents();
     ClearMessage();
     ShowReceiptRequested(*dataLog);
+}
+
+void frmMain::CheckReturnReceiptsIntoLog()
+{
+    // The marks of one check reach the log file in one write.
+    LogBatch batch;
+    CheckReturnReceipts({MarkReceiptAcknowledged, [&batch] { batch.Commit(); }});
 }

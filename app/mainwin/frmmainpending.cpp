@@ -8,7 +8,7 @@
 #include "mainwin/statuspanels.h"
 #include "platform/messagebox.h"
 #include "platform/systemformats.h"
-#include "startup/notifications.h"
+#include "mainwin/notifications.h"
 #include "text/modtext.h"
 
 namespace {

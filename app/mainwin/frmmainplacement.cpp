@@ -17,6 +17,7 @@
 #include "platform/twips.h"
 #include "settings/settingsstore.h"
 #include "text/modtext.h"
+#include "text/onscreen.h"
 
 using namespace frmMainLayout;
 

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "text/modtext.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -227,10 +226,9 @@ void SetPollMinutes(int minutes)
     state().PollMinutes = minutes;
 }
 
-void ApplyFieldLabels()
+void ApplyFieldLabels(const QString &defaultActions, int pollMinutes)
 {
     state().FieldLabels = labelTable();
-    Settings &settings = Settings::shared();
-    state().DefaultActions = settings.ActionPreferences();
-    state().PollMinutes = settings.FetchInterval();
+    state().DefaultActions = defaultActions;
+    state().PollMinutes = pollMinutes;
 }

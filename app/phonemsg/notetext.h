@@ -46,6 +46,6 @@ void SetDefaultActions(const QString &digits);
 int PollMinutes();
 void SetPollMinutes(int minutes);
 
-// Fills FieldLabels and loads DefaultActions and PollMinutes from the settings. A settings
-// error reaches the caller.
-void ApplyFieldLabels();
+// Fills FieldLabels and sets DefaultActions and PollMinutes to the settings' values, which the
+// caller reads.
+void ApplyFieldLabels(const QString &defaultActions, int pollMinutes);

@@ -1,60 +1,28 @@
 #include "platform/messagebox.h"
 
-#include <QApplication>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPushButton>
+#include <cstdio>
 
 namespace {
 
-std::unique_ptr<MessageBoxService> &installedService()
+// Where a box goes before the program installs its dialogs.
+class StandardErrorBoxes : public MessageBoxService
 {
-    static std::unique_ptr<MessageBoxService> service = std::make_unique<QtMessageBoxService>();
-    return service;
-}
-
-struct ButtonRow {
-    QMessageBox::StandardButton button;
-    int answer;
-    const char *caption = nullptr;  // in place of the standard button's own
+public:
+    int msgBox(const QString &text, int style, const QString &title) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return ClosedBoxAnswer(style);
+    }
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
 };
 
-QList<ButtonRow> buttonsOf(int style)
+std::unique_ptr<MessageBoxService> &installedService()
 {
-    using B = QMessageBox;
-    switch (style & MsgBoxStyle::ButtonsMask) {
-    case MsgBoxStyle::OkCancel:
-        return {{B::Ok, MsgBoxAnswer::Ok}, {B::Cancel, MsgBoxAnswer::Cancel}};
-    case MsgBoxStyle::AbortRetryIgnore:
-        return {{B::Abort, MsgBoxAnswer::Abort}, {B::Retry, MsgBoxAnswer::Retry}, {B::Ignore, MsgBoxAnswer::Ignore}};
-    case MsgBoxStyle::YesNoCancel:
-        return {{B::Yes, MsgBoxAnswer::Yes}, {B::No, MsgBoxAnswer::No}, {B::Cancel, MsgBoxAnswer::Cancel}};
-    case MsgBoxStyle::YesNo:
-        return {{B::Yes, MsgBoxAnswer::Yes}, {B::No, MsgBoxAnswer::No}};
-    case MsgBoxStyle::RetryCancel:
-        return {{B::Retry, MsgBoxAnswer::Retry}, {B::Cancel, MsgBoxAnswer::Cancel}};
-    case MsgBoxStyle::SendDiscardCancel:
-        return {{B::Save, MsgBoxAnswer::Send, "&Send"}, {B::Discard, MsgBoxAnswer::Discard, "&Discard"},
-                {B::Cancel, MsgBoxAnswer::Cancel}};
-    default:
-        return {{B::Ok, MsgBoxAnswer::Ok}};
-    }
-}
-
-QMessageBox::Icon iconOf(int style)
-{
-    switch (style & MsgBoxStyle::IconMask) {
-    case MsgBoxStyle::Critical:
-        return QMessageBox::Critical;
-    case MsgBoxStyle::Question:
-        return QMessageBox::Question;
-    case MsgBoxStyle::Exclamation:
-        return QMessageBox::Warning;
-    case MsgBoxStyle::Information:
-        return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
-    }
+    static std::unique_ptr<MessageBoxService> service = std::make_unique<StandardErrorBoxes>();
+    return service;
 }
 
 } // namespace
@@ -64,41 +32,33 @@ QString AppTitle()
     return QStringLiteral("MAPI Ringwell");
 }
 
-int QtMessageBoxService::msgBox(const QString &text, int style, const QString &title)
+QList<int> MsgBoxAnswers(int style)
 {
-    QMessageBox box(iconOf(style), title, text, QMessageBox::NoButton, QApplication::activeWindow());
-    const QList<ButtonRow> rows = buttonsOf(style);
-    for (const ButtonRow &row : rows) {
-        QPushButton *button = box.addButton(row.button);
-        if (row.caption)
-            button->setText(QString::fromUtf8(row.caption));
+    using namespace MsgBoxAnswer;
+    switch (style & MsgBoxStyle::ButtonsMask) {
+    case MsgBoxStyle::OkCancel:
+        return {Ok, Cancel};
+    case MsgBoxStyle::AbortRetryIgnore:
+        return {Abort, Retry, Ignore};
+    case MsgBoxStyle::YesNoCancel:
+        return {Yes, No, Cancel};
+    case MsgBoxStyle::YesNo:
+        return {Yes, No};
+    case MsgBoxStyle::RetryCancel:
+        return {Retry, Cancel};
+    case MsgBoxStyle::SendDiscardCancel:
+        return {Send, Discard, Cancel};
+    default:
+        return {Ok};
     }
-    const int defaultIndex = (style & MsgBoxStyle::DefaultMask) >> 8;
-    if (defaultIndex < rows.size())
-        box.setDefaultButton(rows[defaultIndex].button);
-    box.exec();
-    const auto clicked = box.standardButton(box.clickedButton());
-    for (const ButtonRow &row : rows) {
-        if (row.button == clicked)
-            return row.answer;
-    }
-    // Closed with Escape or the title bar: the box's cancel answer, else its only button.
-    for (const ButtonRow &row : rows) {
-        if (row.answer == MsgBoxAnswer::Cancel)
-            return row.answer;
-    }
-    return rows.size() == 1 ? rows.first().answer : MsgBoxAnswer::Cancel;
 }
 
-std::optional<QString> QtMessageBoxService::inputBox(const QString &prompt, const QString &title,
-                                                     const QString &defaultText)
+int ClosedBoxAnswer(int style)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
-                                               QLineEdit::Normal, defaultText, &ok);
-    if (!ok)
-        return std::nullopt;
-    return text;
+    const QList<int> answers = MsgBoxAnswers(style);
+    if (answers.contains(MsgBoxAnswer::Cancel))
+        return MsgBoxAnswer::Cancel;
+    return answers.size() == 1 ? answers.first() : MsgBoxAnswer::Cancel;
 }
 
 std::unique_ptr<MessageBoxService> InstallMessageBoxService(std::unique_ptr<MessageBoxService> service)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -50,16 +51,15 @@ public:
                                             const QString &defaultText) = 0;
 };
 
-// Qt's dialogs.
-class QtMessageBoxService : public MessageBoxService
-{
-public:
-    int msgBox(const QString &text, int style, const QString &title) override;
-    std::optional<QString> inputBox(const QString &prompt, const QString &title,
-                                    const QString &defaultText) override;
-};
+// The answers of the style's buttons, in the order they stand.
+QList<int> MsgBoxAnswers(int style);
+// The answer of a box closed with Escape or the title bar: its cancel answer, else its only
+// button's.
+int ClosedBoxAnswer(int style);
 
-// Replaces the service and returns the one it replaced.
+// Replaces the service and returns the one it replaced. Until a service is installed (the
+// program installs Qt's dialogs at start), a box goes to standard error and is answered as if
+// closed, and an input box as cancelled: a command without a display has no one to ask.
 std::unique_ptr<MessageBoxService> InstallMessageBoxService(std::unique_ptr<MessageBoxService> service);
 MessageBoxService &MessageBoxes();
 

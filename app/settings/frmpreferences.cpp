@@ -14,13 +14,14 @@
 #include <optional>
 
 #include "phonemsg/notetext.h"
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/sound.h"
 #include "platform/twips.h"
 #include "settings/settings.h"
 #include "text/modtext.h"
+#include "text/onscreen.h"
 
 static void InitPreferencesResources()
 {
@@ -130,11 +131,13 @@ void frmPreferences::buildMessagesPage(QWidget *page)
 {
     lblMinutes = AddLabel(page, "lblMinutes", QStringLiteral("Check for new messages every"), PageLeft, 180, 2700, 315);
     tbMinutes = Place(new QLineEdit(page), "tbMinutes", 2940, 180, 615, 315);
+    lblMinutes->setBuddy(tbMinutes);
     lblMinutesUnit = AddLabel(page, "lblMinutesUnit", QStringLiteral("minutes (0=Never)"), 3660, 180, 2400, 315);
 
     chChimes = AddCheck(page, "chChimes", QStringLiteral("&Beep or play sound file when new message arrives"), PageLeft, 660);
     lblSoundFile = AddLabel(page, "lblSoundFile", QStringLiteral("Sound File:"), ExplainLeft, 1065, 1050, 315);
     txtSoundFile = Place(new QLineEdit(page), "txtSoundFile", 1560, 1065, 3420, 315);
+    lblSoundFile->setBuddy(txtSoundFile);
 
     Toolbar1 = Place(new QToolBar(page), "Toolbar1", 5040, 1035, 1020, 375);
     Toolbar1->setMovable(false);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "phonemsg/notetext.h"
 #include "platform/profilefile.h"
 #include "platform/messagebox.h"
 #include "settings/autostart.h"
@@ -285,4 +286,10 @@ void Settings::SetStartAtLogin(bool value)
         WriteAutostartEntry(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     else
         RemoveAutostartEntry();
+}
+
+void ApplyNoteTextSettings()
+{
+    Settings &settings = Settings::shared();
+    ApplyFieldLabels(settings.ActionPreferences(), settings.FetchInterval());
 }

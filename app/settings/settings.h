@@ -93,3 +93,7 @@ private:
     SettingsStore m_store;
     QString m_actionPreferences;  // cached for the run; empty until first read or assignment
 };
+
+// Fills the note text's labels and gives it the settings' default actions and polling interval
+// (ApplyFieldLabels). A settings error reaches the caller.
+void ApplyNoteTextSettings();

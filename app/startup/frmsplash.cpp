@@ -6,6 +6,7 @@
 #include "platform/twips.h"
 #include "platform/versioninfo.h"
 #include "text/modtext.h"
+#include "text/onscreen.h"
 
 namespace {
 

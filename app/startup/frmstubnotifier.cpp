@@ -7,10 +7,10 @@
 #include <QShortcut>
 
 #include "mainwin/imagelist.h"
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 #include "platform/twips.h"
 #include "startup/modstartup.h"
-#include "startup/shutdown.h"
+#include "mainwin/shutdown.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "mail/ui/qtmailprompts.h"
 #include "platform/commandinfo.h"
+#include "platform/focusstyle.h"
+#include "platform/qtmessagebox.h"
 #include "startup/modstartup.h"
 
 namespace {
@@ -35,6 +37,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(RINGWELL_VERSION));
     // The desktop matches the windows to the menu entry, and so to its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(RINGWELL_APP_ID));
+    ShowKeyboardFocus();
+    InstallMessageBoxService(std::make_unique<QtMessageBoxService>());
     InstallMailPrompts(std::make_unique<QtMailPrompts>());
     return Main();
 }

@@ -25,18 +25,19 @@
 #include "platform/apperror.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
-#include "platform/pointer.h"
+#include "platform/busypointer.h"
 #include "platform/secretmemory.h"
 #include "platform/windowregistry.h"
 #include "settings/autostart.h"
 #include "settings/programdir.h"
 #include "settings/registration.h"
+#include "settings/settings.h"
 #include "settings/settingsstore.h"
 #include "startup/frmsetup.h"
 #include "startup/frmsplash.h"
 #include "startup/frmstubnotifier.h"
-#include "startup/notifications.h"
-#include "startup/shutdown.h"
+#include "mainwin/notifications.h"
+#include "mainwin/shutdown.h"
 #include "text/modtext.h"
 #include "tools/recipientlist.h"
 
@@ -253,7 +254,7 @@ void StartMainWindow(bool minimized)
 {
     QCoreApplication::processEvents();
     SetProgramDir(DataDirectory());
-    ApplyFieldLabels();
+    ApplyNoteTextSettings();
     RegisterCustomMessage();
 
     windows().main = std::make_unique<frmMain>();

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QWidget;
-
 // The string helpers that every parser of the program uses. Positions are 1-based; 0 means
 // "not found". Searches compare characters exactly.
 
@@ -24,15 +22,6 @@ QString GetField(const QString &text, int n, const QString &delimiter, int start
 // The token that begins at start; start moves past the delimiter, or to 0 when the text is
 // used up. A start outside the text shows a box and gives the empty text, start unchanged.
 QString NextToken(int &start, const QString &text, const QString &delimiter);
-
-// Centres a window in its normal state across the screen, one third of the free height down.
-void CenterForm(QWidget *form);
-
-// Puts a window 500 twips right of and 600 twips below the main window's top left corner.
-void PlaceNearMain(QWidget *form, const QWidget *mainWindow);
-
-// Moves the selected text of the focused text box to the clipboard.
-void CutSelection();
 
 // The text without the blanks at either end; other white space stays, as the system's Trim
 // leaves it.

@@ -15,12 +15,12 @@
 
 #include <cmath>
 
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 #include "platform/printer.h"
 #include "platform/twips.h"
 #include "text/modtext.h"
 #include "tools/printout.h"
-#include "tools/toolforms.h"
+#include "tools/pathlabel.h"
 
 namespace {
 

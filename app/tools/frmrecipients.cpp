@@ -7,15 +7,16 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/twips.h"
 #include "settings/settings.h"
 #include "text/modtext.h"
+#include "text/onscreen.h"
 #include "tools/getdir.h"
 #include "tools/recipientlist.h"
-#include "tools/toolforms.h"
+#include "tools/pathlabel.h"
 
 namespace {
 // Designed client area, in twips.
@@ -51,6 +52,7 @@ frmRecipients::frmRecipients(QWidget *mainWindow, AddressBookPicker PickFromAddr
     lstRecipients->setObjectName(QStringLiteral("lstRecipients"));
     lstRecipients->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstRecipients->setSortingEnabled(true);
+    lstRecipients->setAccessibleName(QStringLiteral("Recipients"));
     SetGeometryTwips(lstRecipients, 120, 1110, 3375, 2595);
 
     struct ButtonRow {

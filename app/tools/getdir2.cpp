@@ -5,13 +5,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 #include "platform/messagebox.h"
 #include "platform/twips.h"
 #include "text/modtext.h"
+#include "text/onscreen.h"
 #include "tools/directorylist.h"
 #include "tools/getdir.h"
-#include "tools/toolforms.h"
+#include "tools/pathlabel.h"
 
 namespace {
 constexpr int FormWidth = 5400, FormHeight = 1665;

@@ -122,7 +122,10 @@ void BM_CheckReturnReceipts(benchmark::State &state)
         }
         state.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
-        CheckReturnReceipts();
+        {
+            LogBatch batch;
+            CheckReturnReceipts({MarkReceiptAcknowledged, [&batch] { batch.Commit(); }});
+        }
         const auto end = std::chrono::steady_clock::now();
         state.PauseTiming();
         MapiMessages &left = MailSession::shared().MAPIMessages2;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/jet/dbengine.h"
+#include "data/callerboxes.h"
 #include "data/moddata.h"
 #include "datafiles.h"
 #include "settings/settings.h"

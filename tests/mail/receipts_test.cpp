@@ -51,6 +51,13 @@ protected:
         return LogMessage(slip, errorText);
     }
 
+    // The check against the message log, as the main window runs it.
+    static void checkReceipts()
+    {
+        LogBatch batch;
+        CheckReturnReceipts({MarkReceiptAcknowledged, [&batch] { batch.Commit(); }});
+    }
+
     static void receipt(MailUser &from, const QString &subject)
     {
         SendTo(from.messages, {QStringLiteral("Bob Roe")}, subject, QString(), ReceiptClass);
@@ -147,7 +154,7 @@ TEST_F(Receipts, OnlyAGenuineReceiptMarksItsRecordAndEveryReceiptDealtWithGoes)
     for (const auto &row : arriving)
         receipt(*row.from, row.subject);
 
-    CheckReturnReceipts();
+    checkReceipts();
     EXPECT_TRUE(scope.boxes().asked.empty());
     EXPECT_EQ(acknowledged(), (QList<int>{1, 0, 0, 0, 1, 1}));
     EXPECT_TRUE(waiting().isEmpty());
@@ -159,13 +166,13 @@ TEST_F(Receipts, WithLoggingOffReceiptsWaitAndAreTakenOnceItIsOn)
     receipt(*ann, QStringLiteral("1"));
     receipt(*ann, QStringLiteral("0"));
     Settings::shared().SetMessageLogEnabled(false);
-    CheckReturnReceipts();
-    CheckReturnReceipts();
+    checkReceipts();
+    checkReceipts();
     EXPECT_EQ(waiting(), (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
     EXPECT_EQ(acknowledged(), QList<int>{0});
 
     Settings::shared().SetMessageLogEnabled(true);
-    CheckReturnReceipts();
+    checkReceipts();
     EXPECT_TRUE(waiting().isEmpty());
     EXPECT_EQ(acknowledged(), QList<int>{1});
     EXPECT_TRUE(scope.boxes().asked.empty());
@@ -174,7 +181,7 @@ TEST_F(Receipts, WithLoggingOffReceiptsWaitAndAreTakenOnceItIsOn)
 TEST_F(Receipts, AnInboxWithoutReceiptsIsQuiet)
 {
     send(QStringLiteral("PHONE: Dana Ruiz\t555-0142"));
-    CheckReturnReceipts();
+    checkReceipts();
     EXPECT_TRUE(scope.boxes().asked.empty());
     EXPECT_FALSE(LogTableOpen()) << "nothing to mark, nothing opened";
     EXPECT_EQ(bobElsewhere().messages.MsgCount(), 1) << "the phone message stays";
@@ -187,7 +194,7 @@ TEST_F(Receipts, ALogThatCannotBeOpenedKeepsTheReceiptsForLater)
     receipt(*ann, QStringLiteral("1"));
     Settings::shared().SetMessageLog(logFolder.filePath(QStringLiteral("gone.mdb")));
     scope.boxes().answers = {MsgBoxAnswer::No};
-    CheckReturnReceipts();
+    checkReceipts();
     EXPECT_EQ(waiting(), QStringList{QStringLiteral("1")});
     ASSERT_EQ(scope.boxes().asked.size(), 1u);
     EXPECT_EQ(scope.boxes().asked[0].title, QStringLiteral("Data Access Error"));
@@ -199,7 +206,7 @@ TEST_F(Receipts, AFailureIsToldAndTheReceiptsNotYetTakenWait)
     receipt(*ann, QStringLiteral("1"));
     // The mail session has gone: the fetch fails.
     SignOffMail();
-    CheckReturnReceipts();
+    checkReceipts();
     ASSERT_EQ(scope.boxes().asked.size(), 1u);
     const AskedBox &box = scope.boxes().asked[0];
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error Checking for Return Receipts\r\n\r\n"))) << box.text.toStdString();
@@ -252,7 +259,7 @@ TEST_F(Receipts, AReceiptCountsFromAnyNameTheMessageWentToAsTheLogStillKnowsThem
         if (row.olderCopy)
             row.olderCopy();
         receipt(*cy, QStringLiteral("1"));
-        CheckReturnReceipts();
+        checkReceipts();
         EXPECT_EQ(acknowledged(), QList<int>{row.acknowledged});
         EXPECT_TRUE(waiting().isEmpty());
     }

@@ -26,7 +26,7 @@
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/statuspanels.h"
-#include "platform/captionfit.h"
+#include "platform/shrinkfont.h"
 #include "platform/twips.h"
 #include "scriptedmessagebox.h"
 #include "settings/programdir.h"

@@ -18,7 +18,7 @@
 #include "qtprint.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
-#include "startup/shutdown.h"
+#include "mainwin/shutdown.h"
 #include "windowuser.h"
 
 namespace {

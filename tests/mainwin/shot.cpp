@@ -34,7 +34,7 @@
 #include "platform/printer.h"
 #include "settings/frmpreferences.h"
 #include "settings/settings.h"
-#include "startup/frmnotify.h"
+#include "mainwin/frmnotify.h"
 #include "startup/frmsetup.h"
 #include "tools/directorylist.h"
 #include "tools/frmprintmsg.h"

@@ -32,8 +32,8 @@
 #include "scriptedsound.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
-#include "startup/notifications.h"
-#include "startup/shutdown.h"
+#include "mainwin/notifications.h"
+#include "mainwin/shutdown.h"
 #include "windowuser.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "officewindow.h"
-#include "platform/messagebox.h"
+#include "platform/qtmessagebox.h"
 #include "scriptedsound.h"
 #include "settings/settings.h"
-#include "startup/frmnotify.h"
-#include "startup/notifications.h"
+#include "mainwin/frmnotify.h"
+#include "mainwin/notifications.h"
 #include "xsession.h"
 
 namespace {
@@ -192,6 +192,85 @@ TEST_F(WindowManager, EveryDialogIsWideEnoughForItsTitle)
         EXPECT_GE(drawn, WholeTitleWidth(title) - 1) << title.toStdString() << " is cut";
     }
     InstallMessageBoxService(std::move(scriptedBoxes));
+    InstallMailPrompts(std::move(scripted));
+}
+
+// The controls of the window that the Tab key visits, as they are shown now.
+QList<QWidget *> FocusableControls(QWidget &window)
+{
+    QList<QWidget *> controls;
+    for (QWidget *control : window.findChildren<QWidget *>()) {
+        if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)
+            && !control->focusProxy() && control->window() == &window)
+            controls.append(control);
+    }
+    return controls;
+}
+
+// Each control the Tab key reaches looks other when it has the keyboard focus than without it:
+// whoever works by the keyboard sees where the keys go.
+void ExpectFocusShown(QWidget &window, const char *where)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, WaitMs)) << where;
+    // What a press of the Tab key sets in its window: from then on the focus is drawn.
+    window.setAttribute(Qt::WA_KeyboardFocusChange);
+    const QList<QWidget *> controls = FocusableControls(window);
+    ASSERT_FALSE(controls.isEmpty()) << where;
+    for (QWidget *control : controls) {
+        control->clearFocus();
+        QTest::qWait(20);
+        const QImage without = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        ASSERT_TRUE(control->hasFocus()) << where << ": " << control->objectName().toStdString();
+        EXPECT_NE(control->grab().toImage(), without)
+            << where << ": " << control->metaObject()->className() << " " << control->objectName().toStdString()
+            << " looks the same with the focus";
+    }
+}
+
+QAction *MenuItem(QWidget &window, const char *text)
+{
+    for (QAction *action : window.findChildren<QAction *>()) {
+        if (action->text() == QLatin1String(text))
+            return action;
+    }
+    return nullptr;
+}
+
+TEST_F(WindowManager, EveryControlShowsWhenItHasTheFocus)
+{
+    std::unique_ptr<MailPrompts> scripted = InstallMailPrompts(std::make_unique<QtMailPrompts>());
+    window->activateWindow();
+    ExpectFocusShown(*window, "the main window");
+    const struct {
+        const char *dialog;
+        std::function<void()> open;
+    } rows[] = {
+        {"Preferences", [&] { MenuItem(*window, "&Preferences...")->trigger(); }},
+        {"Data Options", [&] { MenuItem(*window, "&Data Options...")->trigger(); }},
+        {"Recipient List", [&] { MenuItem(*window, "&Recipient List...")->trigger(); }},
+        {"the address book", [] {
+             MailPromptsService().addressBook({AddressEntry{QStringLiteral("ann"), QStringLiteral("Ann Lee"), QStringLiteral("ann")}}, {});
+         }},
+        {"the About box", [&] { window->ShowAbout(); }},
+    };
+    for (const auto &row : rows) {
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            QPointer<QWidget> dialog;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                dialog = QApplication::activeModalWidget();
+                return dialog && dialog->isVisible();
+            }, WaitMs)) << row.dialog;
+            ExpectFocusShown(*dialog, row.dialog);
+            checked = true;
+            if (auto *modal = qobject_cast<QDialog *>(dialog.data()))
+                modal->reject();
+        });
+        row.open();
+        EXPECT_TRUE(checked) << row.dialog;
+    }
     InstallMailPrompts(std::move(scripted));
 }
 

@@ -5,8 +5,6 @@
 #include "qtprint.h"
 
 #include "phonemsg/notetext.h"
-#include "settings/settings.h"
-#include "settings/settingsstore.h"
 
 namespace {
 
@@ -217,12 +215,10 @@ TEST(NoteText, ATextWithoutTrailerSavesBackStably)
     EXPECT_EQ(BuildNoteText(again.message), saved) << "the trailer does not grow with each save";
 }
 
-TEST(NoteText, ApplyFieldLabelsLoadsTheSettings)
+TEST(NoteText, ApplyFieldLabelsSetsTheLabelsAndTheSettingsCopies)
 {
     EXPECT_EQ(FieldLabels().size(), 8);
-    SaveSetting("Preferences", "ActionSettings", "13");
-    SaveSetting("Preferences", "FetchInterval", "5");
-    ApplyFieldLabels();
+    ApplyFieldLabels(QStringLiteral("13"), 5);
     EXPECT_EQ(FieldLabels().at(1), QStringLiteral("DATE:"));
     EXPECT_EQ(FieldLabels().at(3), QStringLiteral("TO:"));
     EXPECT_EQ(FieldLabels().at(4), QStringLiteral("NAME:"));

@@ -251,7 +251,7 @@ TEST(Preferences, EachControlLoadsFromAndWritesToItsSetting)
     SaveSetting(Prefs, QStringLiteral("SoundFile"), QStringLiteral("  /sounds/ring.wav  "));
     SaveSetting(Prefs, QStringLiteral("FetchInterval"), QStringLiteral("25"));
     SaveSetting(Prefs, QStringLiteral("ActionSettings"), QStringLiteral("13"));
-    ApplyFieldLabels();
+    ApplyNoteTextSettings();
 
     // An empty store (but for the three above): each box shows the default; OK writes every
     // setting, changed or not.

@@ -4,6 +4,7 @@
 
 #include "qtprint.h"
 
+#include "phonemsg/notetext.h"
 #include "settings/programdir.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
@@ -156,6 +157,16 @@ TEST(Settings, ActionPreferencesLastBeyondTheRun)
     nextRun.SetActionPreferences(QString());
     EXPECT_EQ(nextRun.ActionPreferences(), QString()) << "no box at all is a choice too";
     EXPECT_EQ(Settings().ActionPreferences(), QString());
+}
+
+TEST(Settings, TheNoteTextTakesItsTwoSettingsFromTheStore)
+{
+    SaveSetting("Preferences", "ActionSettings", "13");
+    SaveSetting("Preferences", "FetchInterval", "5");
+    ApplyNoteTextSettings();
+    EXPECT_EQ(DefaultActions(), QStringLiteral("13"));
+    EXPECT_EQ(PollMinutes(), 5);
+    EXPECT_EQ(FieldLabels().at(4), QStringLiteral("NAME:"));
 }
 
 TEST(Settings, TrimmedAndDerivedValues)

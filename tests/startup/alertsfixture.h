@@ -17,8 +17,8 @@
 #include "phonemsg/notetext.h"
 #include "scriptedmessagebox.h"
 #include "scriptedsound.h"
-#include "startup/frmnotify.h"
-#include "startup/notifications.h"
+#include "mainwin/frmnotify.h"
+#include "mainwin/notifications.h"
 
 // What one poll fetches: the phone messages, then the receipts that came back.
 inline const QStringList OnePoll{QString::fromUtf16(PhoneMessageClass), QStringLiteral("IPC.QVR.RgWellReceipt")};

@@ -15,7 +15,7 @@
 #include "settings/settingsstore.h"
 #include "startup/frmsplash.h"
 #include "startup/frmstubnotifier.h"
-#include "startup/shutdown.h"
+#include "mainwin/shutdown.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "qtprint.h"
 #include "scriptedsound.h"
 #include "phonemsg/notetext.h"
-#include "startup/notifications.h"
+#include "mainwin/notifications.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
-#include "platform/captionfit.h"
+#include "platform/shrinkfont.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "text/modtext.h"
+#include "text/onscreen.h"
 #include "platform/twips.h"
 #include "qtprint.h"
 #include "scriptedmessagebox.h"

@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 
 #include <algorithm>
 
@@ -17,6 +17,8 @@ AddressBookDialog::AddressBookDialog(QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto *label = new QLabel(tr("&Choose the recipients:"), this);
     label->setBuddy(m_list);
+    // A list takes no name from its buddy: a screen reader says this one.
+    m_list->setAccessibleName(tr("Recipients"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

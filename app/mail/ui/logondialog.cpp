@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 
 LogonDialog::LogonDialog(QWidget *parent)
     : QDialog(parent)

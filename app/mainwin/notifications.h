@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "startup/frmnotify.h"
+#include "mainwin/frmnotify.h"
 
 class DesktopNotifier;
 class InboxWatcher;

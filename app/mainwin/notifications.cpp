@@ -1,4 +1,4 @@
-#include "startup/notifications.h"
+#include "mainwin/notifications.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,7 +19,7 @@
 #include "platform/sound.h"
 #include "platform/traywatch.h"
 #include "settings/settings.h"
-#include "startup/frmnotify.h"
+#include "mainwin/frmnotify.h"
 
 namespace {
 

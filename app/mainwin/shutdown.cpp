@@ -1,4 +1,4 @@
-#include "startup/shutdown.h"
+#include "mainwin/shutdown.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "mail/modmail.h"
-#include "platform/pointer.h"
+#include "platform/busypointer.h"
 #include "platform/windowregistry.h"
 
 namespace {

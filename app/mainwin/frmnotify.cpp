@@ -1,12 +1,13 @@
-#include "startup/frmnotify.h"
+#include "mainwin/frmnotify.h"
 
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 #include "platform/twips.h"
 #include "text/modtext.h"
+#include "text/onscreen.h"
 
 namespace {
 

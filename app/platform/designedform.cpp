@@ -1,4 +1,4 @@
-#include "platform/formstyle.h"
+#include "platform/designedform.h"
 
 #include <QApplication>
 #include <QBoxLayout>

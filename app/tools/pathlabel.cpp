@@ -1,4 +1,4 @@
-#include "tools/toolforms.h"
+#include "tools/pathlabel.h"
 
 #include <QLabel>
 

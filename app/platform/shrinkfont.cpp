@@ -1,4 +1,4 @@
-#include "platform/captionfit.h"
+#include "platform/shrinkfont.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
