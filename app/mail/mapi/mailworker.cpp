@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <openssl/crypto.h>
+
 #include "mail/mapi/mailerror.h"
 
 struct MailWorker::Call {
@@ -152,6 +154,8 @@ MailWorker::~MailWorker()
     QObject *context = m_context;
     post([context] {
         context->deleteLater();
+        // What the TLS library keeps for this thread (its random generators) goes with it.
+        OPENSSL_thread_stop();
         QThread::currentThread()->quit();
     });
     if (m_thread->wait(QDeadlineTimer(EndWaitMs))) {
