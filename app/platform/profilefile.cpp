@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSet>
 
 #include "platform/paths.h"
 #include "platform/plainfile.h"
@@ -216,6 +217,53 @@ ProfileFile::Lookup ProfileFile::lookUp(const QString &section, const QString &k
         return {};
     const QByteArrayView value(file.bytes.constData() + place.valueStart, lines[place.line].end - place.valueStart);
     return Lookup{QString::fromUtf8(withoutBlanks(value)), false};
+}
+
+namespace {
+
+// Names match without regard to case: a value is kept under its names' folded forms.
+QString ValueName(const QString &section, const QString &key)
+{
+    return withoutBlanks(section).toCaseFolded() + QLatin1Char('\n') + withoutBlanks(key).toCaseFolded();
+}
+
+} // namespace
+
+std::optional<QString> ProfileFile::Values::value(const QString &section, const QString &key) const
+{
+    const auto found = values.constFind(ValueName(section, key));
+    if (found == values.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+ProfileFile::Values ProfileFile::readAll() const
+{
+    const FileText file = readFile(m_path);
+    Values all;
+    all.unreadable = file.unreadable;
+    if (file.unreadable)
+        return all;
+    QSet<QString> sections;
+    QString section;
+    bool counts = false;   // only the first section of a name counts, and only the first key in it
+    for (const Line &line : splitLines(file.bytes)) {
+        const QByteArrayView text = textOf(file.bytes, line);
+        if (const auto name = sectionOf(text)) {
+            section = *name;
+            const QString folded = section.toCaseFolded();
+            counts = !sections.contains(folded);
+            sections.insert(folded);
+            continue;
+        }
+        const qsizetype equals = text.indexOf('=');
+        if (!counts || equals < 0)
+            continue;
+        const QString name = ValueName(section, QString::fromUtf8(withoutBlanks(text.first(equals))));
+        if (!all.values.contains(name))
+            all.values.insert(name, QString::fromUtf8(withoutBlanks(text.sliced(equals + 1))));
+    }
+    return all;
 }
 
 std::optional<QString> ProfileFile::read(const QString &section, const QString &key) const

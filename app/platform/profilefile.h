@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -27,6 +28,13 @@ public:
         bool unreadable = false;
     };
     Lookup lookUp(const QString &section, const QString &key) const;
+    // Every value of the file, read once, as lookUp finds them.
+    struct Values {
+        bool unreadable = false;
+        QHash<QString, QString> values;   // by ValueName
+        std::optional<QString> value(const QString &section, const QString &key) const;
+    };
+    Values readAll() const;
     // The value, or nothing when it is absent or the file cannot be read.
     std::optional<QString> read(const QString &section, const QString &key) const;
 

@@ -137,7 +137,6 @@ void BM_RefreshToFirstRows(benchmark::State &state, const QString &query)
         const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(text);
         times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
-        state.counters["records"] = list.RecordCount();
     }
     state.counters["median_ms"] = Median(times);
 }

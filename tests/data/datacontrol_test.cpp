@@ -1,7 +1,11 @@
 // The log views' list: the log and receipt queries over a log file, one row per record.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QListView>
+
+#include <functional>
 
 #include "data/jet/datacontrol.h"
 #include "data/jet/jeterror.h"
@@ -133,8 +137,8 @@ TEST_F(LogList, FetchesRowsAsTheViewNeedsThem)
                      QStringLiteral("Caller %1").arg(i), QStringLiteral("1")});
     AddLogRows(path, rows);
     show(LogQuery);
-    EXPECT_EQ(list.RecordCount(), 1000);
     EXPECT_LT(list.rowCount(), 1000);
+    EXPECT_TRUE(list.canFetchMore({}));
     EXPECT_TRUE(Rows(list)[0].contains(QStringLiteral("Caller 999")));
 
     QListView view;
@@ -144,6 +148,95 @@ TEST_F(LogList, FetchesRowsAsTheViewNeedsThem)
         list.fetchMore({});
     EXPECT_EQ(list.rowCount(), 1000);
     EXPECT_TRUE(Rows(list)[999].endsWith(QStringLiteral("Caller 0") + Gap + QStringLiteral("1")));
+}
+
+// The record numbers of the rows, after scrolling the list to its end as a view does.
+QList<qint64> ScrolledToTheEnd(DataControl &list, QListView &view)
+{
+    for (int turns = 0; list.canFetchMore({}) && turns < 1000; ++turns) {
+        view.scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(list.canFetchMore({})) << "the view stopped short of the end";
+    QList<qint64> keys;
+    for (int row = 0; row < list.rowCount(); ++row)
+        keys << list.BookmarkAt(row).row;
+    return keys;
+}
+
+// The list, read a page at a time as it scrolls, shows the records the whole query gives, in
+// its order and then newest record first, over several pages: with many records of one date
+// across a page's end, with records of no date, with a filter, and sorted by more than one
+// field (as other lists of the log may be). A record another copy adds further down shows in
+// its place once the list gets there; one added above the rows already read waits for the next
+// Refresh, and nothing is listed twice.
+TEST_F(LogList, PagesShowWhatTheWholeQueryGivesInItsOrder)
+{
+    const QString byCaller = QStringLiteral("SELECT Messages.*, [Caller] As ListFields FROM Messages ORDER BY [To], Messages.DateSent DESC");
+    const struct {
+        const char *shows;
+        QString query;
+        QString order;   // the whole query's, as SQLite gives it
+        std::function<LogRow(int)> row;
+    } cases[] = {
+        {"many records of each date", LogQuery, QStringLiteral("ORDER BY DateSent DESC, ID DESC"),
+         [](int i) { return LogRow{At(3, 1 + i % 3, 9, 0), QStringLiteral("To"), QStringLiteral("Caller %1").arg(i), QStringLiteral("1")}; }},
+        {"records of no date among them", LogQuery, QStringLiteral("ORDER BY DateSent DESC, ID DESC"),
+         [](int i) {
+             return LogRow{i % 3 == 0 ? QDateTime() : At(3, 1, 9, 0).addSecs(i % 500), QStringLiteral("To"), QStringLiteral("C%1").arg(i), QStringLiteral("1")};
+         }},
+        {"the receipt view's filter", ReceiptQuery,
+         QStringLiteral("WHERE ReceiptRequested = 1 AND ReceiptAcknowledged = 0 ORDER BY DateSent DESC, ID DESC"),
+         [](int i) {
+             return LogRow{At(3, 1, 9, 0).addSecs(i % 40), QStringLiteral("To"), QStringLiteral("C%1").arg(i), QStringLiteral("1"), i % 2, i % 5 == 0 ? 1 : 0};
+         }},
+        {"two sort fields, the first ascending with missing values", byCaller, QStringLiteral("ORDER BY \"To\" COLLATE NOCASE, DateSent DESC, ID DESC"),
+         [](int i) {
+             return LogRow{i % 4 == 0 ? QDateTime() : At(3, 1, 9, 0).addSecs(i % 7), i % 5 == 0 ? QString() : QStringLiteral("To %1").arg(i % 3),
+                           QStringLiteral("C%1").arg(i), QStringLiteral("1")};
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shows);
+        QFile::remove(path);
+        ScriptedBoxesScope scope;
+        ASSERT_TRUE(CreateLogDatabase(path));
+        QList<LogRow> rows;
+        for (int i = 0; i < 1200; ++i)
+            rows << c.row(i);
+        AddLogRows(path, rows);
+        auto wholeQuery = [&] {
+            QList<qint64> keys;
+            for (const QString &line : Sqlite3(path, QStringLiteral("SELECT ID FROM Messages ") + c.order))
+                keys << line.toLongLong();
+            return keys;
+        };
+
+        list.SetDatabaseName(QString());
+        list.Refresh();
+        list.SetDatabaseName(path);
+        show(c.query);
+        ASSERT_GT(list.rowCount(), 0);
+        ASSERT_LT(list.rowCount(), wholeQuery().size()) << "the first page is not the whole list";
+        // Another copy adds one record below the rows read and one above them.
+        const int below = AddLogRows(path, {{At(1, 1, 9, 0), QStringLiteral("To 9"), QStringLiteral("Below"), QStringLiteral("1"), 1, 0}}).first();
+        const int above = AddLogRows(path, {{At(12, 31, 9, 0), QString(), QStringLiteral("Above"), QStringLiteral("1"), 1, 0}}).first();
+        QListView view;
+        view.setUniformItemSizes(true);
+        view.setModel(&list);
+        view.resize(200, 300);
+        view.show();
+        QList<qint64> expected = wholeQuery();
+        const qsizetype aboveAt = expected.indexOf(above);
+        if (aboveAt >= 0 && aboveAt < list.rowCount())
+            expected.remove(aboveAt);
+        const QList<qint64> shown = ScrolledToTheEnd(list, view);
+        EXPECT_EQ(shown, expected);
+        EXPECT_TRUE(shown.contains(below) == expected.contains(below));
+
+        show(c.query);
+        EXPECT_EQ(ScrolledToTheEnd(list, view), wholeQuery()) << "a Refresh shows every record";
+    }
 }
 
 TEST_F(LogList, NoDatabaseNameEmptiesTheListAndAMissingFileFails)

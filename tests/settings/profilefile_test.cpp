@@ -1,5 +1,6 @@
 // The settings file and the mail client's profile file as people and other programs leave
 // them: edited by hand, written on Windows, not readable by the user who runs the program.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -148,6 +149,7 @@ TEST(ProfileFile, HandTypedValuesReadWithoutTheBlanksAroundThem)
     Settings settings;
     for (const auto &row : lines) {
         writeBytes(SettingsStore::defaultPath(), QByteArray("[MessageLog]\n") + row.line + "\n");
+        QCoreApplication::processEvents();   // the settings look at the file again from the next turn
         EXPECT_EQ(settings.MessageLog(), QString::fromUtf8(row.expected)) << row.line;
         EXPECT_EQ(GetPrivateProfileString(QStringLiteral("MessageLog"), QStringLiteral("DataFile"), QStringLiteral("none"), 255,
                                           SettingsStore::defaultPath()),

@@ -1,4 +1,7 @@
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +198,42 @@ TEST(Settings, AValueThatWouldSplitTheStoreIsRefused)
     EXPECT_EQ(GetSetting("Preferences", "PokeHWND", "none"), "none");
     expectError([&] { s.SetActionPreferences("1\n2"); }, 5, "action preferences");
     EXPECT_EQ(s.ActionPreferences(), "1\n2") << "the cache still takes the value";
+}
+
+// The settings are read from memory, but another program's change shows from the next turn of
+// the event loop: a copy's setter, which puts a new file in place, and an editor writing as
+// many bytes over the old ones at once, which can leave the file's size and times as they were.
+TEST(SettingsStore, AChangeByAnotherProgramShowsFromTheNextTurn)
+{
+    const QString path = SettingsStore::defaultPath();
+    Settings settings;
+    settings.SetChimes(true);
+    ASSERT_TRUE(settings.Chimes());
+    const struct {
+        const char *shows;
+        QString program;
+        QStringList arguments;
+        bool chimes;
+    } changes[] = {
+        {"another copy's setter", QStringLiteral(SETTINGS_HELPER), {QStringLiteral("set")}, false},
+        {"an editor writing over the file in place", QStringLiteral("/bin/sh"),
+         {QStringLiteral("-c"), QStringLiteral("printf '[Preferences]\\nChimes=True \\n' >\"$0\""), path}, true},
+        {"the same editor again at once", QStringLiteral("/bin/sh"),
+         {QStringLiteral("-c"), QStringLiteral("printf '[Preferences]\\nChimes=0    \\n' >\"$0\""), path}, false},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.shows);
+        const qint64 size = QFileInfo(path).size();
+        QProcess other;
+        other.start(change.program, change.arguments);
+        ASSERT_TRUE(other.waitForFinished(10000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+        if (change.program != QLatin1String(SETTINGS_HELPER))
+            ASSERT_EQ(QFileInfo(path).size(), size) << "the editor's change keeps the size";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(settings.Chimes(), change.chimes);
+        EXPECT_EQ(Settings().Chimes(), change.chimes) << "every object reads the same file";
+    }
 }
 
 TEST(SettingsStore, KeepsOtherLinesAndMatchesNamesWithoutCase)

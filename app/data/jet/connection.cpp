@@ -424,6 +424,17 @@ qint64 Statement::integerColumn(int index) const
     return sqlite3_column_int64(m_statement, index);
 }
 
+int Statement::columnIndex(const QString &name) const
+{
+    const int count = sqlite3_column_count(m_statement);
+    for (int i = 0; i < count; ++i) {
+        const auto *text = static_cast<const char16_t *>(sqlite3_column_name16(m_statement, i));
+        if (text && QString::fromUtf16(text).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 bool Statement::busy() const
 {
     return sqlite3_stmt_busy(m_statement) != 0;

@@ -76,6 +76,8 @@ public:
     bool step();
     QVariant column(int index) const;   // 0-based
     qint64 integerColumn(int index) const;
+    // The 0-based index of the column of that name (without regard to case), or -1.
+    int columnIndex(const QString &name) const;
     // Whether a run has begun and neither reached its end nor been reset.
     bool busy() const;
     // Ends the run so that no read stays open.

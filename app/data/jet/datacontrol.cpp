@@ -1,10 +1,5 @@
 #include "data/jet/datacontrol.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
-
-#include <sqlite3.h>
-
 #include "data/jet/connection.h"
 #include "data/jet/dbengine.h"
 #include "data/jet/jeterror.h"
@@ -44,7 +39,6 @@ void DataControl::SetListField(const QString &column)
 
 void DataControl::closeFile()
 {
-    m_rowQuery.reset();
     m_recordset.Close();
     m_recordset = Recordset();
     m_database.Close();
@@ -54,10 +48,9 @@ void DataControl::closeFile()
 void DataControl::Refresh()
 {
     beginResetModel();
-    m_keys.clear();
     m_rows.clear();
-    m_rowQuery.reset();
-    m_listColumn = -1;
+    m_next = PagePosition();
+    m_atEnd = true;
     try {
         if (m_databaseName.isEmpty()) {
             closeFile();
@@ -69,73 +62,62 @@ void DataControl::Refresh()
             const QString table = QueryTable(m_recordSource);
             if (!m_recordset.isOpen() || m_recordset.Name().compare(table, Qt::CaseInsensitive) != 0)
                 m_recordset = m_database.OpenRecordset(table);
-            const TranslatedQuery query = TranslateQuery(m_recordSource, [this](const QString &field) {
+            m_query = TranslateQuery(m_recordSource, [this](const QString &field) {
                 for (int i = 0; i < m_recordset.FieldCount(); ++i)
                     if (m_recordset.FieldName(i).compare(field, Qt::CaseInsensitive) == 0)
                         return m_recordset.FieldType(field);
                 return 0;
             });
-            const auto &connection = m_database.connection();
-            loadKeys(*connection, query.keySql());
-            m_rowQuery = std::make_unique<QSqlQuery>(connection->database);
-            m_rowQuery->setForwardOnly(true);
-            if (!m_rowQuery->prepare(query.rowSql()))
-                throw EngineError(m_rowQuery->lastError(), m_databaseName);
-            fetchRows(FirstBatch);
+            m_atEnd = false;
+            fetchRows(FirstBatch, m_rows);
         }
     } catch (const JetError &) {
-        m_keys.clear();
         m_rows.clear();
-        m_rowQuery.reset();
+        m_atEnd = true;
         endResetModel();
         throw;
     }
     endResetModel();
 }
 
-// The record numbers come straight from the handle: a list of 100,000 records reads them all
-// before it shows its first row.
-void DataControl::loadKeys(const Connection &connection, const QString &sql)
+void DataControl::fetchRows(int count, std::vector<Row> &rows)
 {
-    Statement keys(connection, sql);
-    while (keys.step())
-        m_keys.push_back(keys.integerColumn(0));
-    keys.reset();
+    while (count > 0 && !m_atEnd) {
+        const int read = fetchPage(count, rows);
+        count -= read;
+        if (count > 0) {
+            // The phase has no more records: the next one begins.
+            ++m_next.phase;
+            m_next.within = false;
+            m_atEnd = m_next.phase >= PagePhases(m_query);
+        }
+    }
 }
 
-void DataControl::fetchRows(int count)
+// Reads at most count rows of the current phase; the number read.
+int DataControl::fetchPage(int count, std::vector<Row> &rows)
 {
-    const int first = int(m_rows.size());
-    const int last = std::min<int>(first + count, int(m_keys.size()));
-    // One read for the whole batch; it ends before the rows are shown.
+    const PageSql page = QueryPage(m_query, m_next, count);
     const auto &connection = m_database.connection();
-    const bool ownRead = sqlite3_get_autocommit(connection->handle) != 0;
-    if (ownRead)
-        connection->exec("BEGIN");
-    struct EndRead {
-        const Connection &connection;
-        bool active;
-        ~EndRead()
-        {
-            if (active)
-                sqlite3_exec(connection.handle, "COMMIT", nullptr, nullptr, nullptr);
-        }
-    } endRead{*connection, ownRead};
-    for (int row = first; row < last; ++row) {
-        m_rowQuery->bindValue(0, m_keys[row]);
-        QString text;
-        if (!m_rowQuery->exec())
-            throw EngineError(m_rowQuery->lastError(), m_databaseName);
-        if (m_rowQuery->next()) {
-            if (m_listColumn < 0)
-                m_listColumn = m_rowQuery->record().indexOf(m_listField);
-            text = m_listColumn >= 0 ? m_rowQuery->value(m_listColumn).toString() : QString();
-        }
-        else
-            text = QStringLiteral("#Deleted");
-        m_rowQuery->finish();
-        m_rows << text;
+    Statement statement(*connection, page.sql);
+    for (int i = 0; i < page.binds.size(); ++i)
+        statement.bind(i + 1, page.binds[i]);
+    const int sortFields = int(m_query.order.size());
+    const int listColumn = statement.columnIndex(m_listField);
+    int read = 0;
+    // The statement's read ends with it, before the rows are shown.
+    while (statement.step()) {
+        const qint64 key = statement.integerColumn(0);
+        rows.push_back({key, listColumn >= 0 ? statement.column(listColumn).toString() : QString()});
+        m_next.within = true;
+        m_next.key = key;
+        m_next.values.clear();
+        for (int i = 0; i < sortFields; ++i)
+            m_next.values << statement.column(1 + i);
+        ++read;
     }
+    statement.reset();
+    return read;
 }
 
 Recordset &DataControl::GetRecordset()
@@ -147,9 +129,9 @@ Recordset &DataControl::GetRecordset()
 
 Bookmark DataControl::BookmarkAt(int row) const
 {
-    if (row < 0 || row >= int(m_keys.size()))
+    if (row < 0 || row >= int(m_rows.size()))
         return {};
-    return Bookmark{m_keys[row]};
+    return Bookmark{m_rows[row].key};
 }
 
 int DataControl::rowCount(const QModelIndex &parent) const
@@ -159,32 +141,33 @@ int DataControl::rowCount(const QModelIndex &parent) const
 
 QVariant DataControl::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
     if (role == Qt::DisplayRole)
-        return m_rows[index.row()];
+        return m_rows[index.row()].text;
     return {};
 }
 
 bool DataControl::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_rows.size() < qsizetype(m_keys.size());
+    return !parent.isValid() && !m_atEnd;
 }
 
 void DataControl::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
-    const int first = int(m_rows.size());
-    const int count = std::min<int>(FetchBatch, int(m_keys.size()) - first);
-    beginInsertRows(QModelIndex(), first, first + count - 1);
+    std::vector<Row> rows;
     try {
-        fetchRows(count);
+        fetchRows(FetchBatch, rows);
     } catch (const JetError &) {
-        // No exception may cross the event loop: the rows announced stay empty, the rest go.
-        while (m_rows.size() < first + count)
-            m_rows << QString();
-        m_keys.resize(m_rows.size());
+        // No exception may cross the event loop: the list ends where it could be read.
+        m_atEnd = true;
     }
+    if (rows.empty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     endInsertRows();
 }

@@ -2,21 +2,21 @@
 
 #include <QAbstractListModel>
 #include <QString>
-#include <QStringList>
 
-#include <memory>
 #include <vector>
 
 #include "data/jet/database.h"
+#include "data/jet/jetsql.h"
 #include "data/jet/jettypes.h"
 
-class QSqlQuery;
 struct Connection;
 
 // The data control with its bound list: a database file, a query on it (the record source), and
-// one list row per record showing the query's column ListField. Refresh reruns the query; the
-// rows are read as the view needs them, and the records the query found are those shown until
-// the next Refresh.
+// one list row per record showing the query's column ListField. Refresh reruns the query and
+// reads its first page of rows; the next pages are read as the view scrolls, each from where the
+// last one ended along the index of the query's sort field, so that a list costs what it shows,
+// whatever the size of the table. A record another program adds or removes further down shows,
+// or is gone, when the list reaches it; nothing is listed twice.
 class DataControl : public QAbstractListModel
 {
     Q_OBJECT
@@ -40,8 +40,6 @@ public:
     // record of a row the current one.
     Recordset &GetRecordset();
     Bookmark BookmarkAt(int row) const;
-    // The number of records the query found (rowCount grows to it as rows are fetched).
-    int RecordCount() const { return int(m_keys.size()); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -50,16 +48,20 @@ public:
 
 private:
     void closeFile();
-    void loadKeys(const Connection &connection, const QString &sql);
-    void fetchRows(int count);
+    struct Row {
+        qint64 key;
+        QString text;
+    };
+    void fetchRows(int count, std::vector<Row> &rows);
+    int fetchPage(int count, std::vector<Row> &rows);
 
     QString m_databaseName;
     QString m_recordSource;
     QString m_listField = QStringLiteral("ListFields");
     Database m_database;
     Recordset m_recordset;
-    std::unique_ptr<QSqlQuery> m_rowQuery;
-    int m_listColumn = -1;
-    std::vector<qint64> m_keys;
-    QStringList m_rows;    // the texts of the rows fetched so far
+    TranslatedQuery m_query;
+    PagePosition m_next;
+    bool m_atEnd = true;
+    std::vector<Row> m_rows;   // read so far
 };

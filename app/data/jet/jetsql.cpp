@@ -126,8 +126,7 @@ bool IsWord(const Token &token, const char *word)
 }
 
 QString Joined(const QList<Token> &tokens, qsizetype from, qsizetype to,
-               const std::function<int(const QString &)> &fieldType, const QString &query,
-               const QList<qsizetype> &unindexed = {})
+               const std::function<int(const QString &)> &fieldType, const QString &query)
 {
     // The neighbours of each & become operands.
     QList<int> solid;
@@ -145,25 +144,9 @@ QString Joined(const QList<Token> &tokens, qsizetype from, qsizetype to,
     }
     QString sql;
     for (qsizetype i = from; i < to; ++i) {
-        if (unindexed.contains(i))
-            sql += QLatin1Char('+');
         sql += operand[i] ? Operand(tokens[i], fieldType, query) : Plain(tokens[i]);
     }
     return sql;
-}
-
-qsizetype TopLevelFrom(const QList<Token> &tokens)
-{
-    int depth = 0;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind == Kind::Other && tokens[i].text == QLatin1String("("))
-            ++depth;
-        else if (tokens[i].kind == Kind::Other && tokens[i].text == QLatin1String(")"))
-            --depth;
-        else if (depth == 0 && IsWord(tokens[i], "FROM"))
-            return i;
-    }
-    return -1;
 }
 
 qsizetype NextSolid(const QList<Token> &tokens, qsizetype i)
@@ -173,38 +156,63 @@ qsizetype NextSolid(const QList<Token> &tokens, qsizetype i)
     return i;
 }
 
-// Where a query both picks records and sorts them, reading the table through and sorting the
-// few it keeps beats visiting every record in index order: the first token of each sort term,
-// so that the sort takes no index.
-QList<qsizetype> SortTermsToUnindex(const QList<Token> &tokens, qsizetype from)
+// The first top-level occurrence of a word from a token on, or the end.
+qsizetype TopLevelWord(const QList<Token> &tokens, qsizetype from, const char *word)
 {
-    bool filtered = false;
-    QList<qsizetype> terms;
     int depth = 0;
     for (qsizetype i = from; i < tokens.size(); ++i) {
-        const Token &token = tokens[i];
-        if (token.kind == Kind::Other && token.text == QLatin1String("("))
+        if (tokens[i].kind == Kind::Other && tokens[i].text == QLatin1String("("))
             ++depth;
-        else if (token.kind == Kind::Other && token.text == QLatin1String(")"))
+        else if (tokens[i].kind == Kind::Other && tokens[i].text == QLatin1String(")"))
             --depth;
-        if (depth != 0)
-            continue;
-        if (IsWord(token, "WHERE")) {
-            filtered = true;
-        } else if (IsWord(token, "ORDER")) {
-            const qsizetype by = NextSolid(tokens, i + 1);
-            if (by >= tokens.size() || !IsWord(tokens[by], "BY"))
-                return {};
-            i = NextSolid(tokens, by + 1);
-            if (i < tokens.size())
-                terms << i;
-        } else if (!terms.isEmpty() && token.kind == Kind::Other && token.text == QLatin1String(",")) {
-            const qsizetype next = NextSolid(tokens, i + 1);
-            if (next < tokens.size())
-                terms << next;
-        }
+        else if (depth == 0 && IsWord(tokens[i], word))
+            return i;
     }
-    return filtered ? terms : QList<qsizetype>();
+    return tokens.size();
+}
+
+qsizetype TopLevelFrom(const QList<Token> &tokens)
+{
+    const qsizetype from = TopLevelWord(tokens, 0, "FROM");
+    return from < tokens.size() ? from : -1;
+}
+
+// "ORDER BY field [ASC|DESC], ...": the fields of the table a list is paged by. An expression
+// has no index to page by, and is beyond this layer.
+QList<SortTerm> SortTerms(const QList<Token> &tokens, qsizetype order, const QString &table,
+                          const std::function<int(const QString &)> &fieldType, const QString &query)
+{
+    const qsizetype by = NextSolid(tokens, order + 1);
+    if (by >= tokens.size() || !IsWord(tokens[by], "BY"))
+        throw SyntaxError(query);
+    QList<SortTerm> terms;
+    QList<qsizetype> solid;
+    auto addTerm = [&] {
+        if (solid.isEmpty() || solid.size() > 2)
+            throw SyntaxError(query);
+        const Token &field = tokens[solid[0]];
+        if ((field.kind != Kind::Name && field.kind != Kind::Word) || fieldType(FieldOf(field)) == 0)
+            throw SyntaxError(query);
+        SortTerm term{table + QLatin1Char('.') + QuotedName(FieldOf(field)), false};
+        if (solid.size() == 2) {
+            if (IsWord(tokens[solid[1]], "DESC"))
+                term.descending = true;
+            else if (!IsWord(tokens[solid[1]], "ASC"))
+                throw SyntaxError(query);
+        }
+        terms << term;
+        solid.clear();
+    };
+    for (qsizetype i = by + 1; i < tokens.size(); ++i) {
+        if (tokens[i].kind == Kind::Space)
+            continue;
+        if (tokens[i].kind == Kind::Other && tokens[i].text == QLatin1String(","))
+            addTerm();
+        else
+            solid << i;
+    }
+    addTerm();
+    return terms;
 }
 
 QString SelectText(const QString &query)
@@ -219,16 +227,6 @@ QString SelectText(const QString &query)
 }
 
 } // namespace
-
-QString TranslatedQuery::keySql() const
-{
-    return QStringLiteral("SELECT %1.rowid").arg(table) + keyFromOn;
-}
-
-QString TranslatedQuery::rowSql() const
-{
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid = ?").arg(selectList, table);
-}
 
 QString QueryTable(const QString &query)
 {
@@ -257,7 +255,102 @@ TranslatedQuery TranslateQuery(const QString &query, const std::function<int(con
     translated.table = QuotedName(QueryTable(query));
     const qsizetype listStart = NextSolid(tokens, 0) + 1;
     translated.selectList = Joined(tokens, listStart, from, fieldType, query).trimmed();
-    translated.keyFromOn = QLatin1Char(' ')
-        + Joined(tokens, from, tokens.size(), fieldType, query, SortTermsToUnindex(tokens, from));
+
+    // QueryTable has checked that only WHERE or ORDER BY follow the table.
+    const qsizetype afterTable = NextSolid(tokens, NextSolid(tokens, from + 1) + 1);
+    qsizetype order = tokens.size();
+    if (afterTable < tokens.size() && IsWord(tokens[afterTable], "WHERE")) {
+        order = TopLevelWord(tokens, afterTable + 1, "ORDER");
+        translated.where = Joined(tokens, afterTable + 1, order, fieldType, query).trimmed();
+        if (translated.where.isEmpty())
+            throw SyntaxError(query);
+    } else {
+        order = afterTable;
+    }
+    if (order < tokens.size())
+        translated.order = SortTerms(tokens, order, translated.table, fieldType, query);
     return translated;
+}
+
+namespace {
+
+// The records after the one last read, by the sort fields from the index-th on and then the
+// record number, a missing value sorting below every other as the engine sorts it. The first
+// field has been dealt with by the phase.
+QString After(const TranslatedQuery &query, const PagePosition &at, int index, QVariantList &binds)
+{
+    const bool descending = query.order.isEmpty() ? false : query.order.last().descending;
+    if (index == query.order.size()) {
+        binds << at.key;
+        return query.table + (descending ? QLatin1String(".rowid < ?") : QLatin1String(".rowid > ?"));
+    }
+    const SortTerm &term = query.order[index];
+    const QVariant &value = at.values[index];
+    QString strict;
+    QString equal;
+    if (value.isNull()) {
+        if (!term.descending)
+            strict = term.column + QLatin1String(" IS NOT NULL");
+        equal = term.column + QLatin1String(" IS NULL");
+    } else {
+        binds << value;
+        strict = term.descending ? QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(term.column) : term.column + QLatin1String(" > ?");
+        binds << value;
+        equal = term.column + QLatin1String(" = ?");
+    }
+    const QString rest = After(query, at, index + 1, binds);
+    const QString tie = QStringLiteral("(%1 AND %2)").arg(equal, rest);
+    return strict.isEmpty() ? tie : QStringLiteral("(%1 OR %2)").arg(strict, tie);
+}
+
+// Where the records of a phase begin, or where the next ones are: the first sort field is
+// bounded on its own, so that the page is read along its index from there.
+QString PhaseCondition(const TranslatedQuery &query, const PagePosition &at, QVariantList &binds)
+{
+    if (query.order.isEmpty())
+        return at.within ? After(query, at, 0, binds) : QString();
+    const SortTerm &first = query.order.first();
+    // A missing value sorts first: the records without one come first when ascending.
+    const bool withoutValue = (at.phase == 0) != first.descending;
+    if (withoutValue) {
+        const QString phase = first.column + QLatin1String(" IS NULL");
+        return at.within ? phase + QLatin1String(" AND ") + After(query, at, 1, binds) : phase;
+    }
+    if (!at.within)
+        return first.column + QLatin1String(" IS NOT NULL");
+    binds << at.values.first() << at.values.first();
+    const QString rest = After(query, at, 1, binds);
+    return first.descending ? QStringLiteral("%1 <= ? AND (%1 < ? OR %2)").arg(first.column, rest)
+                            : QStringLiteral("%1 >= ? AND (%1 > ? OR %2)").arg(first.column, rest);
+}
+
+} // namespace
+
+int PagePhases(const TranslatedQuery &query)
+{
+    return query.order.isEmpty() ? 1 : 2;
+}
+
+PageSql QueryPage(const TranslatedQuery &query, const PagePosition &at, int rows)
+{
+    PageSql page;
+    QString columns = query.table + QLatin1String(".rowid");
+    QString order;
+    for (const SortTerm &term : query.order) {
+        columns += QLatin1String(", ") + term.column;
+        order += term.column + (term.descending ? QLatin1String(" DESC, ") : QLatin1String(", "));
+    }
+    const bool descending = !query.order.isEmpty() && query.order.last().descending;
+    order += query.table + (descending ? QLatin1String(".rowid DESC") : QLatin1String(".rowid"));
+    QStringList conditions;
+    if (!query.where.isEmpty())
+        conditions << QLatin1Char('(') + query.where + QLatin1Char(')');
+    const QString phase = PhaseCondition(query, at, page.binds);
+    if (!phase.isEmpty())
+        conditions << phase;
+    page.sql = QStringLiteral("SELECT %1, %2 FROM %3").arg(columns, query.selectList, query.table);
+    if (!conditions.isEmpty())
+        page.sql += QLatin1String(" WHERE ") + conditions.join(QLatin1String(" AND "));
+    page.sql += QStringLiteral(" ORDER BY %1 LIMIT %2").arg(order).arg(rows);
+    return page;
 }

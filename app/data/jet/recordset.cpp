@@ -1,5 +1,7 @@
 #include "data/jet/recordset.h"
 
+#include <sqlite3.h>
+
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -160,6 +162,9 @@ struct Recordset::Data {
     int currentIndex = -1;
     std::map<QString, std::unique_ptr<Statement>> seekQueries;   // by comparison, for the current index
     std::unique_ptr<Statement> byRow;
+    // The inserts and updates made so far, by their SQL: a thousand edits of the same fields
+    // parse it once.
+    std::map<QString, std::unique_ptr<Statement>> writes;
     // The records after one in the current index's order, by which of the record's index
     // values are missing. A walk runs on from one MoveNext to the next, one step a record; any
     // other move, a write or freeing the locks ends it, and the next MoveNext starts anew from
@@ -185,6 +190,7 @@ struct Recordset::Data {
             return;
         open = false;
         seekQueries.clear();
+        writes.clear();
         dropWalks();
         byRow.reset();
         connection->closers.erase(&closer);
@@ -477,7 +483,6 @@ void Recordset::Update()
             values << data.buffer[i];
         }
     }
-    QSqlQuery query(data.connection->database);
     QString sql;
     if (data.mode == Mode::Adding) {
         if (names.isEmpty())
@@ -496,17 +501,19 @@ void Recordset::Update()
                   .arg(QuotedName(data.table), names.join(QStringLiteral(" = ?, ")));
         values << data.currentRow;
     }
-    if (!query.prepare(sql))
-        throw EngineError(query.lastError(), data.connection->path);
+    std::unique_ptr<Statement> &write = data.writes[sql];
+    if (!write)
+        write = std::make_unique<Statement>(*data.connection, sql);
     for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        query.finish();
-        throw EngineError(error, data.connection->path);
+        write->bind(i + 1, values[i]);
+    try {
+        write->step();
+    } catch (const JetError &) {
+        write->reset();
+        throw;
     }
-    const qint64 row = data.mode == Mode::Adding ? query.lastInsertId().toLongLong() : data.currentRow;
-    query.finish();
+    write->reset();
+    const qint64 row = data.mode == Mode::Adding ? sqlite3_last_insert_rowid(data.connection->handle) : data.currentRow;
     data.lastModified = row;
     data.mode = Mode::None;
     data.buffer.clear();
