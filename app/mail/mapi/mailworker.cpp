@@ -100,11 +100,14 @@ public:
     {
         if (!IsUserInput(event->type()))
             return false;
+        // The program closing its own window (its shut-down) is no input of the user's.
+        if (event->type() == QEvent::Close && !event->spontaneous())
+            return false;
         MailWaitView *view = waits().view.get();
         if (view && view->lets(target, event))
             return false;
-        // A window closed now closes once the call is over: its closing may sign off, or
-        // ask about what it shows.
+        // A window the user closes now closes once the call is over: its closing may sign
+        // off, or ask about what it shows.
         if (event->type() == QEvent::Close) {
             event->ignore();
             WhenMailIdle(target, [target] { QMetaObject::invokeMethod(target, "close"); });
