@@ -18,6 +18,8 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <utility>
+
 #include "data/moddata.h"
 #include "data/moddatalog.h"
 #include "mail/modmail.h"
@@ -101,6 +103,8 @@ void frmMain::ClearMessageText()
     chkReturnReceipt->setChecked(false);
     lblReceiptStatus->clear();
     SetTag(lblReceiptStatus, QStringLiteral("0"));
+    if (cmdHistory)
+        cmdHistory->hide();
     m_slipTyped = false;
 }
 
@@ -261,6 +265,8 @@ void frmMain::TabClick()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (key == TabKey::ReceiptRequested)
             ShowReceiptRequested(*dataLog);
+        else if (m_found)
+            m_foundCount = ShowFoundMessages(*dataLog, *std::exchange(m_found, std::nullopt));
         else
             ShowMessageLog(*dataLog);
         dblstMessages->setFocus();

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "data/logsearch.h"
 #include "mainwin/imagelist.h"
 #include "phonemsg/phonemessage.h"
 
@@ -125,6 +126,9 @@ public:
     QCheckBox *chkReturnReceipt = nullptr;
     QLabel *lblReceiptStatus = nullptr;
     QPushButton *cmdIgnore = nullptr;
+    // How many earlier calls the log holds from the caller or the number on the slip; a click
+    // lists them.
+    QPushButton *cmdHistory = nullptr;
     QTabWidget *tabMessages = nullptr;
     ListView *lvMsgs = nullptr;
     QListView *dblstMessages = nullptr;
@@ -160,6 +164,8 @@ public:
     void FetchPhoneMessages(bool force, std::optional<bool> quiet);
     void ShowLoggedMessage();
     void IgnoreReceipt();
+    // Edit > Find: asks what to find and lists the logged messages found on the log tab.
+    void FindInLog();
 
     // The alerts and the polling of this window, made when first needed. Their switches are
     // applied at start, once the mail session is open, and after the preferences.
@@ -207,6 +213,13 @@ private:
     void DataOptionsItem();
     void PreferencesItem();
     void ExitItem();
+
+    // Finding in the log and the caller's history (frmmainfind.cpp).
+    // Lists what the query finds on the log tab, newest first, telling when nothing is found.
+    void ShowFound(const FoundQuery &query);
+    // Shows on cmdHistory the earlier calls from the slip's caller or number; logged tells a
+    // record of the log from a received message.
+    void ShowCallerHistory(bool logged);
 
     void TabBeforeClick(int leaving);
     void TabClick();
@@ -276,6 +289,12 @@ private:
     // The user typed into the slip since it was last emptied or filled.
     bool m_slipTyped = false;
     bool m_settingSlipText = false;
+    // A search the log tab shows the next time it is drawn, in place of the whole log; and
+    // how many rows it showed there at first (-1: it could not be run).
+    std::optional<FoundQuery> m_found;
+    int m_foundCount = -1;
+    // Whose earlier calls cmdHistory lists.
+    CallerHistory m_history;
 };
 
 // A stored placement as the window reads it: left, top, width and height in twips, a size of 0

@@ -351,6 +351,14 @@ void frmMain::buildLists(QWidget *client)
         m_tabIndex = index;
         TabClick();
     });
+    // Beside the tabs, where the calls it lists show.
+    cmdHistory = new QPushButton(tabMessages);
+    cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
+    cmdHistory->setFlat(true);
+    cmdHistory->setToolTip(QStringLiteral("List the earlier calls from this caller or number"));
+    tabMessages->setCornerWidget(cmdHistory, Qt::TopRightCorner);
+    cmdHistory->hide();
+    connect(cmdHistory, &QPushButton::clicked, this, [this] { ShowFound(EarlierCallsQuery(m_history)); });
 
     lvMsgs = new ListView(client);
     lvMsgs->setObjectName(QStringLiteral("lvMsgs"));
@@ -437,6 +445,8 @@ void frmMain::buildMenus()
     edit->addSeparator();
     item(edit, "C&lear Ringwell", &frmMain::ClearMessage, QKeySequence(Qt::CTRL | Qt::Key_L));
     item(edit, "Delete &Message", &frmMain::DeleteSelectedMessage);
+    edit->addSeparator();
+    item(edit, "&Find...", &frmMain::FindInLog, QKeySequence(Qt::CTRL | Qt::Key_F));
 
     QMenu *tools = bar->addMenu(QStringLiteral("&Tools"));
     item(tools, "P&hone Dialer", [this] { DialPhoneNumber(SlipText(6)); }, QKeySequence(Qt::CTRL | Qt::Key_D));

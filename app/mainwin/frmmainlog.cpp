@@ -51,6 +51,7 @@ void frmMain::ShowLoggedMessage()
         return;
     const PhoneMessage &slip = logged->slip;
     FillSlipText(slip);
+    ShowCallerHistory(true);
 
     FillingSlip = true;
     for (int i = 0; i < 10; ++i)

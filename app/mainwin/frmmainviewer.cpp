@@ -120,6 +120,7 @@ void frmMain::OpenSelectedMessage()
         }
         RefreshMsgCount();
     }
+    ShowCallerHistory(false);
 }
 
 void frmMain::DeleteSelectedMessage()

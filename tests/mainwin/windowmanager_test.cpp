@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "data/moddata.h"
 #include "mail/ui/qtmailprompts.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
@@ -166,6 +168,7 @@ TEST_F(WindowManager, EveryDialogIsWideEnoughForItsTitle)
     std::unique_ptr<MessageBoxService> scriptedBoxes = InstallMessageBoxService(std::make_unique<QtMessageBoxService>());
     send(QStringLiteral("PHONE: Dana Ruiz\t555-0142"));
     window->FetchPhoneMessages(true, true);
+    QTemporaryDir logFolder;
     const struct {
         const char *dialog;
         std::function<void()> open;
@@ -185,6 +188,12 @@ TEST_F(WindowManager, EveryDialogIsWideEnoughForItsTitle)
          }},
         {"a message box", [&] { window->DeleteSelectedMessage(); }},
         {"the About box", [&] { window->ShowAbout(); }},
+        {"the Find dialog", [&] {
+             // It asks only when there is a log to search.
+             Settings::shared().SetMessageLog(logFolder.filePath(QStringLiteral("msglog.mdb")));
+             ASSERT_TRUE(CreateLogDatabase(Settings::shared().MessageLog()));
+             window->FindInLog();
+         }},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.dialog);
@@ -250,6 +259,7 @@ TEST_F(WindowManager, EveryControlShowsWhenItHasTheFocus)
     std::unique_ptr<MailPrompts> scripted = InstallMailPrompts(std::make_unique<QtMailPrompts>());
     window->activateWindow();
     ExpectFocusShown(*window, "the main window");
+    QTemporaryDir logFolder;
     const struct {
         const char *dialog;
         std::function<void()> open;
@@ -261,6 +271,12 @@ TEST_F(WindowManager, EveryControlShowsWhenItHasTheFocus)
              MailPromptsService().addressBook({AddressEntry{QStringLiteral("ann"), QStringLiteral("Ann Lee"), QStringLiteral("ann")}}, {});
          }},
         {"the About box", [&] { window->ShowAbout(); }},
+        {"the Find dialog", [&] {
+             // It asks only when there is a log to search.
+             Settings::shared().SetMessageLog(logFolder.filePath(QStringLiteral("msglog.mdb")));
+             ASSERT_TRUE(CreateLogDatabase(Settings::shared().MessageLog()));
+             window->FindInLog();
+         }},
     };
     for (const auto &row : rows) {
         bool checked = false;

@@ -27,9 +27,10 @@ void DataControl::SetDatabaseName(const QString &path)
     m_databaseName = path;
 }
 
-void DataControl::SetRecordSource(const QString &query)
+void DataControl::SetRecordSource(const QString &query, const QVariantList &values)
 {
     m_recordSource = query;
+    m_sourceValues = values;
 }
 
 void DataControl::SetListField(const QString &column)
@@ -100,8 +101,12 @@ int DataControl::fetchPage(int count, std::vector<Row> &rows)
     const PageSql page = QueryPage(m_query, m_next, count);
     const auto &connection = m_database.connection();
     Statement statement(*connection, page.sql);
-    for (int i = 0; i < page.binds.size(); ++i)
-        statement.bind(i + 1, page.binds[i]);
+    // The query's own parameters come first in the page's text, then the page's.
+    int parameter = 1;
+    for (const QVariant &value : m_sourceValues)
+        statement.bind(parameter++, value);
+    for (const QVariant &value : page.binds)
+        statement.bind(parameter++, value);
     const int sortFields = int(m_query.order.size());
     const int listColumn = statement.columnIndex(m_listField);
     int read = 0;

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QString>
+#include <QVariantList>
 
 #include <vector>
 
@@ -28,7 +29,9 @@ public:
     QString DatabaseName() const { return m_databaseName; }
     void SetDatabaseName(const QString &path);
     QString RecordSource() const { return m_recordSource; }
-    void SetRecordSource(const QString &query);
+    // The query may hold parameters (?), given their values here: a value never becomes
+    // part of the query's text.
+    void SetRecordSource(const QString &query, const QVariantList &values = {});
     QString ListField() const { return m_listField; }
     void SetListField(const QString &column);
 
@@ -57,6 +60,7 @@ private:
 
     QString m_databaseName;
     QString m_recordSource;
+    QVariantList m_sourceValues;
     QString m_listField = QStringLiteral("ListFields");
     Database m_database;
     Recordset m_recordset;
