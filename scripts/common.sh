@@ -9,7 +9,7 @@ JOBS="${RINGWELL_JOBS:-$(nproc)}"
 
 # What the program needs to build and run.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite librsvg2-bin
-  qt6-multimedia-dev qt6-svg-dev qtkeychain-qt6-dev libsqlite3-dev libgmime-3.0-dev libcurl4-openssl-dev
+  qt6-multimedia-dev qt6-svg-dev qtkeychain-qt6-dev libsqlite3-dev libgmime-3.0-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core fonts-liberation2)
 # What the tests and the screenshots need besides.
 TEST_PACKAGES=(xvfb xauth openbox imagemagick poppler-utils sox dbus gnome-keyring sqlite3 openssl tzdata

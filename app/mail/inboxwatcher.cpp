@@ -4,6 +4,7 @@
 
 #include "mail/mailsession.h"
 #include "mail/mapi/mailbackend.h"
+#include "mail/mapi/mailworker.h"
 #include "platform/apperror.h"
 
 InboxWatcher::InboxWatcher(std::function<void()> changed, std::function<void()> liveChanged, QObject *parent)
@@ -17,7 +18,13 @@ InboxWatcher::InboxWatcher(std::function<void()> changed, std::function<void()> 
         m_changed();
     });
     m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, [this] { start(); });
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        // Setting up a watch is a mail call: not in the middle of another.
+        WhenMailIdle(this, [this] {
+            if (m_wanted && !m_watch)
+                start();
+        });
+    });
 }
 
 InboxWatcher::~InboxWatcher() = default;

@@ -301,6 +301,7 @@ private:
 
     qint64 m_pokeHandle = 0;
     Notifications *m_notifications = nullptr;  // a child of this window
+    class MailWaitBar *m_mailWait = nullptr;     // installed while this window lives
     // Why the last fetch failed; empty once a fetch succeeds. The status bar shows it.
     QString m_fetchFailure;
     // True from a fetch that found the pending list holding the collection's messages, or drew

@@ -24,6 +24,7 @@
 #include "mainwin/datalist.h"
 #include "mainwin/frmmainlayout.h"
 #include "mainwin/listview.h"
+#include "mainwin/mailwaitbar.h"
 #include "mainwin/statuspanels.h"
 #include "platform/shrinkfont.h"
 #include "platform/elidedtext.h"
@@ -135,6 +136,9 @@ frmMain::frmMain(QWidget *parent)
     buildLists(client);
     buildMenus();
     buildStatusBar();
+    auto mailWait = std::make_unique<MailWaitBar>(this);
+    m_mailWait = mailWait.get();
+    InstallMailWaitView(std::move(mailWait));
 
     txtPoke = new QLineEdit(client);
     txtPoke->setObjectName(QStringLiteral("txtPoke"));
@@ -158,6 +162,9 @@ frmMain::frmMain(QWidget *parent)
 frmMain::~frmMain()
 {
     qApp->removeEventFilter(this);
+    std::unique_ptr<MailWaitView> installed = InstallMailWaitView(nullptr);
+    if (installed.get() != m_mailWait)
+        InstallMailWaitView(std::move(installed));
     // The list empties itself as it goes, after this window is gone.
     lvMsgs->model()->disconnect(this);
     if (!m_unloaded && m_pokeHandle)

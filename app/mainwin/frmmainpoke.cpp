@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QTreeWidgetItem>
 
+#include "mail/mapi/mailworker.h"
 #include "mainwin/frmmain.h"
 #include "mainwin/listview.h"
 #include "mainwin/mailcommand.h"
@@ -42,9 +43,14 @@ void frmMain::RunHeldMailCommands(const QString &first)
 
 void frmMain::RunMailCommands()
 {
-    // The command running now takes the others when it has finished.
+    // The command running now takes the others when it has finished; so does the mail call
+    // being waited for.
     if (m_mailCommandRunning || m_mailCommandsHeld)
         return;
+    if (MailCallWaiting()) {
+        WhenMailIdle(this, [this] { RunMailCommands(); });
+        return;
+    }
     m_mailCommandRunning = true;
     while (!m_mailCommands.isEmpty() && !m_unloaded)
         DoMailCommand(m_mailCommands.takeFirst());

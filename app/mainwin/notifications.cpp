@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "mail/inboxwatcher.h"
+#include "mail/mapi/mailworker.h"
 #include "mail/modmail.h"
 #include "phonemsg/notetext.h"
 #include "platform/desktopnotify.h"
@@ -139,8 +140,10 @@ void Notifications::GoToRingwell()
 
 void Notifications::PollTick()
 {
-    if (Busy()) {
+    if (Busy() || MailCallWaiting()) {
         m_tickWaiting = true;
+        if (MailCallWaiting())
+            WhenMailIdle(this, [this] { RunWaiting(); });
         return;
     }
     const int minutes = PollMinutes();
@@ -165,8 +168,11 @@ void Notifications::CheckInbox()
 
 void Notifications::InboxChanged()
 {
-    if (Busy()) {
+    // Also while the program waits for the mail system: one mail operation at a time.
+    if (Busy() || MailCallWaiting()) {
         m_changeWaiting = true;
+        if (MailCallWaiting())
+            WhenMailIdle(this, [this] { RunWaiting(); });
         return;
     }
     // Not in the middle of what the user is doing in a dialog or a message box: a change of
@@ -185,6 +191,10 @@ void Notifications::RunWaiting()
     QTimer::singleShot(0, this, [this] {
         if (Busy())
             return;  // run when that has finished
+        if (MailCallWaiting()) {
+            WhenMailIdle(this, [this] { RunWaiting(); });
+            return;
+        }
         const bool change = std::exchange(m_changeWaiting, false);
         const bool tick = std::exchange(m_tickWaiting, false);
         if (change)

@@ -292,10 +292,16 @@ void StartMainWindow(bool minimized)
         ShutDown();
         return;
     }
+    // The window answers while the mail system is waited for: the program may have been told
+    // to end meanwhile.
+    if (ShutDownUnderWay())
+        return;
     main->toolbarMain->update();
     main->Toolbar1->update();
     CheckDatabases();
     main->FetchPhoneMessages(true, true);
+    if (ShutDownUnderWay())
+        return;
     main->Alerts().ApplySwitches();
     main->UpdateStatusBar();
     main->lvMsgs->setFocus();

@@ -186,13 +186,17 @@ TEST_F(AddressBook, TheDialogListsTheUsersAndAllowsSeveral)
 TEST_F(AddressBook, TheQtPromptGivesWhatWasChosenInTheDialog)
 {
     auto scripted = InstallMailPrompts(std::make_unique<QtMailPrompts>());
-    QTimer::singleShot(0, [] {
+    // Looked for until it shows: the event loop turns while the book is read.
+    std::function<void()> pick = [&pick] {
         auto *dialog = qobject_cast<AddressBookDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
+        if (!dialog) {
+            QTimer::singleShot(10, pick);
             return;
+        }
         dialog->list()->item(2)->setSelected(true);
         dialog->accept();
-    });
+    };
+    QTimer::singleShot(0, pick);
     MapiMessages &set = ann->messages;
     set.Compose();
     set.Show(false);

@@ -265,8 +265,7 @@ TEST_F(ImapFaults, WithoutUidPlusNothingIsExpungedAndTheSavedVersionIsFound)
     MailUser user;
     QString description;
     ASSERT_EQ(signOn(user, &description), 0) << qPrintable(description) << qPrintable(server.problems().join(QLatin1Char('\n')));
-    auto *imap = dynamic_cast<ImapBackend *>(SessionBackend(user.session.SessionID()).get());
-    ASSERT_NE(imap, nullptr);
+    const std::shared_ptr<MailBackend> imap = SessionBackend(user.session.SessionID());
     imap->remove(QStringLiteral("7.5"));
     OutgoingMessage changed;
     changed.subject = QStringLiteral("PHONE: changed");

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QToolBar>
 
@@ -83,8 +84,18 @@ protected:
     void closeNextDialog(std::function<void()> whileOpen = {})
     {
         shownDialog.clear();
-        QTimer::singleShot(0, window.get(), [this, whileOpen] {
+        answerDialog(std::move(whileOpen), QDeadlineTimer(30000));
+    }
+    // Looked for again until it shows: the event loop may turn before the dialog opens (while
+    // the program waits for the mail system).
+    void answerDialog(std::function<void()> whileOpen, QDeadlineTimer giveUp)
+    {
+        QTimer::singleShot(0, window.get(), [this, whileOpen, giveUp] {
             auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog && !giveUp.hasExpired()) {
+                answerDialog(whileOpen, giveUp);
+                return;
+            }
             ASSERT_NE(dialog, nullptr);
             shownDialog = QLatin1String(dialog->metaObject()->className());
             if (whileOpen)

@@ -117,13 +117,17 @@ int WholeTitleWidth(const QString &title)
 void WhileOpen(const std::function<void()> &open, const std::function<void(QWidget &)> &check)
 {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        QPointer<QWidget> dialog;
-        const bool shown = QTest::qWaitFor([&] {
-            dialog = QApplication::activeModalWidget();
-            return dialog && dialog->isVisible();
-        }, WaitMs);
-        ASSERT_TRUE(shown) << "no dialog";
+    bool handled = false;
+    // Looked for on a timer, not once: the event loop may turn before the dialog opens (while
+    // the program waits for the mail system).
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QPointer<QWidget> dialog = QApplication::activeModalWidget();
+        if (handled || !dialog || !dialog->isVisible())
+            return;
+        handled = true;
+        look.stop();
         if (QTest::qWaitForWindowExposed(dialog, WaitMs) && QTest::qWaitFor([&] { return Titled(dialog); }, WaitMs)) {
             seen = true;
             check(*dialog);
@@ -131,7 +135,10 @@ void WhileOpen(const std::function<void()> &open, const std::function<void(QWidg
         if (auto *modal = qobject_cast<QDialog *>(dialog.data()))
             modal->reject();
     });
+    look.start();
     open();
+    look.stop();
+    EXPECT_TRUE(handled) << "no dialog";
     EXPECT_TRUE(seen) << "the dialog was not framed";
 }
 

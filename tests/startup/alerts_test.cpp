@@ -267,10 +267,11 @@ TEST_F(Alerts, ABurstOfDeliveriesIsFetchedOnce)
     window->Alerts().ApplySwitches();
     // Twenty deliveries, each told on its own by the mail system, before the program gets to
     // look.
-    for (int i = 0; i < 20; ++i) {
-        send(QStringLiteral("PHONE: Caller %1\t555").arg(i));
+    // Delivered by another process: sends of this one are mail calls that turn its event loop
+    // while they wait, and the program would look between them.
+    deliverFromAnotherProcess(20, QStringLiteral("burst"));
+    for (int i = 0; i < 20; ++i)
         RecordedMail::record().watch.changed();
-    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == 20; }, 20000));
     settle();
     EXPECT_EQ(fetched(), OnePoll);

@@ -6,6 +6,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include "mail/mapi/mailworker.h"
+
 namespace {
 
 QByteArray ValueText(const QList<ImapValue> &items)
@@ -24,6 +26,28 @@ int Remaining(QDeadlineTimer deadline)
     const qint64 left = deadline.remainingTime();
     return left < 0 ? 0 : static_cast<int>(qMin<qint64>(left, 24 * 3600 * 1000));
 }
+
+// A wait is cut into slices of this, so that a call the user cancelled ends within one.
+constexpr int WaitSliceMs = 50;
+
+// Runs wait (a socket's waitFor..., given the milliseconds it may take) in slices until it
+// gives true, the deadline passes, the socket fails or the call is cancelled.
+template <class Wait>
+bool WaitInSlices(const QAbstractSocket &socket, QDeadlineTimer deadline, Wait wait)
+{
+    for (;;) {
+        if (MailCallCancelled())
+            return false;
+        if (wait(qMin(Remaining(deadline), WaitSliceMs)))
+            return true;
+        const QAbstractSocket::SocketError error = socket.error();
+        if (deadline.hasExpired() || socket.state() != QAbstractSocket::ConnectedState
+            || (error != QAbstractSocket::SocketTimeoutError && error != QAbstractSocket::UnknownSocketError))
+            return false;
+    }
+}
+
+const QString Cancelled = QStringLiteral("the wait for it was cancelled");
 
 } // namespace
 
@@ -182,11 +206,14 @@ void ImapConnection::connectSecurely(QDeadlineTimer deadline)
     }
     // A command goes out in pieces (a literal after its size): no waiting for the peer's ACK.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    if (m_endpoint.security == ServerEndpoint::ImplicitTls && !m_socket->waitForEncrypted(Remaining(deadline))) {
+    if (m_endpoint.security == ServerEndpoint::ImplicitTls
+        && !WaitInSlices(*m_socket, deadline, [this](int ms) { return m_socket->waitForEncrypted(ms); })) {
         m_broken = true;
-        const QString why = unreachable(true, deadline.hasExpired());
+        const bool cancelled = MailCallCancelled();
+        const QString why = cancelled ? QStringLiteral("The mail server %1: %2").arg(serverName(), Cancelled)
+                                      : unreachable(true, deadline.hasExpired());
         m_socket->abort();
-        throw MailError(MailErrorNumber::LoginFailure, why);
+        throw MailError(cancelled ? MailErrorNumber::Failure : MailErrorNumber::LoginFailure, why);
     }
 }
 
@@ -256,7 +283,9 @@ void ImapConnection::secureWithStartTls(QDeadlineTimer deadline)
     m_parser = ImapParser();
     m_capabilities.clear();
     m_socket->startClientEncryption();
-    if (!m_socket->waitForEncrypted(Remaining(deadline))) {
+    if (!WaitInSlices(*m_socket, deadline, [this](int ms) { return m_socket->waitForEncrypted(ms); })) {
+        if (MailCallCancelled())
+            lost(Cancelled);
         QStringList problems;
         for (const QSslError &error : m_socket->sslHandshakeErrors())
             problems.append(error.errorString());
@@ -383,8 +412,9 @@ void ImapConnection::queue(QByteArrayView bytes)
 void ImapConnection::flush(QDeadlineTimer deadline)
 {
     while (m_socket->bytesToWrite() > 0) {
-        if (!m_socket->waitForBytesWritten(Remaining(deadline)))
-            lost(deadline.hasExpired() ? QStringLiteral("it took no data within the time allowed")
+        if (!WaitInSlices(*m_socket, deadline, [this](int ms) { return m_socket->waitForBytesWritten(ms); }))
+            lost(MailCallCancelled()        ? Cancelled
+                 : deadline.hasExpired() ? QStringLiteral("it took no data within the time allowed")
                                        : m_socket->errorString());
     }
 }
@@ -407,7 +437,10 @@ ImapResponse ImapConnection::readResponse(QDeadlineTimer deadline)
         if (m_socket->bytesAvailable() == 0) {
             if (m_socket->state() != QAbstractSocket::ConnectedState)
                 lost(QStringLiteral("the server closed the connection"));
-            if (!m_socket->waitForReadyRead(Remaining(deadline)) && m_socket->bytesAvailable() == 0) {
+            if (!WaitInSlices(*m_socket, deadline, [this](int ms) { return m_socket->waitForReadyRead(ms); })
+                && m_socket->bytesAvailable() == 0) {
+                if (MailCallCancelled())
+                    lost(Cancelled);
                 if (deadline.hasExpired())
                     lost(QStringLiteral("no answer within the time allowed"));
                 if (m_socket->state() != QAbstractSocket::ConnectedState || m_socket->error() != QAbstractSocket::UnknownSocketError)

@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "mail/mapi/mailworker.h"
+
 namespace {
 
 struct Upload {
@@ -26,6 +28,11 @@ size_t ReadUpload(char *buffer, size_t size, size_t count, void *user)
 
 // Keeps the server's last reply line, for the words of an error. Only what the server sent
 // is looked at: the client's own lines carry the credentials.
+int StopWhenCancelled(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return MailCallCancelled() ? 1 : 0;
+}
+
 int WatchServer(CURL *, curl_infotype type, char *data, size_t size, void *user)
 {
     if (type == CURLINFO_HEADER_IN) {
@@ -136,6 +143,9 @@ void SmtpSubmission::submit(const QString &from, const QStringList &recipients, 
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &WatchServer);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &lastReply);
+    // A send the user stopped waiting for ends at the next progress call.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &StopWhenCancelled);
 
     const CURLcode result = curl_easy_perform(curl);
     curl_slist_free_all(to);
@@ -158,6 +168,9 @@ void SmtpSubmission::submit(const QString &from, const QStringList &recipients, 
     case CURLE_SSL_CACERT_BADFILE:
         throw MailError(MailErrorNumber::Failure,
                         QStringLiteral("The mail server %1 was refused: its certificate is not trusted (%2)").arg(server, words));
+    case CURLE_ABORTED_BY_CALLBACK:
+        throw MailError(MailErrorNumber::Failure,
+                        QStringLiteral("The wait for the mail server %1 was cancelled").arg(server));
     case CURLE_OPERATION_TIMEDOUT:
         throw MailError(MailErrorNumber::Failure,
                         QStringLiteral("The mail server %1 did not answer within the time allowed").arg(server));

@@ -9,6 +9,7 @@
 #include "mail/mapi/mailerror.h"
 #include "mail/mapi/mailprompts.h"
 #include "mail/mapi/profiles.h"
+#include "mail/mapi/workerbackend.h"
 #include "platform/secretstore.h"
 
 namespace {
@@ -26,8 +27,10 @@ struct Sessions {
 
 Sessions &sessions()
 {
-    static Sessions all;
-    return all;
+    // Never destroyed: each session ends its worker thread, which cannot be waited for once
+    // the program is ending.
+    static Sessions *const all = new Sessions;
+    return *all;
 }
 
 // The password a session already open on the profile signed on with: a second, short
@@ -134,7 +137,7 @@ std::uint32_t OpenSession(const LogonRequest &request)
             profiles = LoadProfiles();
         }
         try {
-            backend = kind->open(profile, password);
+            backend = OpenOnWorker(*kind, profile, password);
             opened = profile;
         } catch (const MailError &error) {
             if (kept)
