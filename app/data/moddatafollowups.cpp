@@ -127,7 +127,7 @@ void ApplyFollowUps(Database &db, qint32 id, CallStatus &status)
                 latest = at;
                 status.at = at;
                 status.state = *action == FollowUpAction::Forwarded ? CallState::Forwarded
-                    : *action == FollowUpAction::LeftMessage       ? CallState::LeftMessage
+                    : *action == FollowUpAction::LeftMessage        ? CallState::LeftMessage
                                                                     : CallState::TryAgain;
                 status.forwardedTo = table.Value(QStringLiteral("ForwardedTo")).toString();
             }
@@ -158,8 +158,7 @@ QString OpenFor(qint64 seconds)
     return QStringLiteral("%1 days").arg(minutes / (24 * 60));
 }
 
-
-} // namespace
+}  // namespace
 
 void EnsureFollowUpsTable(Database &logDb)
 {

@@ -27,9 +27,9 @@ bool TakeFollowUp(const FollowUp &followUp, const ReceiptSenderCheck &senderWasR
 
 // Where a call stands, as its sender's log knows it.
 enum class CallState {
-    Received,     // a message received, not sent: it has no state for this user
+    Received,  // a message received, not sent: it has no state for this user
     Open,
-    Acknowledged, // its return receipt came back
+    Acknowledged,  // its return receipt came back
     LeftMessage,
     TryAgain,
     Forwarded,
@@ -37,7 +37,7 @@ enum class CallState {
 };
 struct CallStatus {
     CallState state = CallState::Open;
-    QDateTime at;          // the last follow-up's time, in this machine's zone
+    QDateTime at;  // the last follow-up's time, in this machine's zone
     QString forwardedTo;
     QDateTime sent;        // the record's date and time sent
     bool tracked = false;  // sent since the log kept follow-ups, so it counts among open calls

@@ -178,7 +178,6 @@ QStringList LoggedRecipients(Recordset &table, qint32 id, const QString &recordT
     return whole;
 }
 
-
 } // namespace
 
 void SwitchLoggingOff()

@@ -55,7 +55,7 @@ bool ReplaceLines(const std::function<bool(const QString &)> &matches, const QSt
     return WritePlainFile(LedgerPath(), (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), FileAccess::UserOnly);
 }
 
-} // namespace
+}  // namespace
 
 QString FollowUpKey(const QString &sender, const QString &logId, const QString &sent, const QString &action)
 {
@@ -69,7 +69,7 @@ QString StateWord(FollowUpTelling state)
     return state == FollowUpTelling::Told ? QStringLiteral("told") : QStringLiteral("due");
 }
 
-} // namespace
+}  // namespace
 
 FollowUpTelling FollowUpState(const QString &key)
 {
@@ -99,7 +99,7 @@ QString RelayKey(const QString &logFile, const QString &forwardLogId)
     return RelayWord + QLatin1Char(' ') + Cleaned(logFile) + QLatin1Char('|') + Cleaned(forwardLogId) + QLatin1Char('|');
 }
 
-} // namespace
+}  // namespace
 
 bool SetForwardedFrom(const QString &logFile, const QString &forwardLogId, const ForwardedFrom &from)
 {

@@ -10,7 +10,9 @@
 
 QString FollowUpKey(const QString &sender, const QString &logId, const QString &sent, const QString &action);
 
-enum class FollowUpTelling { None, Due, Told };
+enum class FollowUpTelling { None,
+                             Due,
+                             Told };
 // None also when the file cannot be read.
 FollowUpTelling FollowUpState(const QString &key);
 // False when the file cannot be written: a follow-up due stays untold, one told is told again
@@ -21,8 +23,8 @@ bool SetFollowUpState(const QString &key, FollowUpTelling state);
 // follow-ups of its recipients are passed on to the first sender, under the first log ID. The
 // forward's log ID is one of the log file named.
 struct ForwardedFrom {
-    QString logId;    // the first sender's log ID
-    QString sender;   // the first sender, as the message named them
+    QString logId;   // the first sender's log ID
+    QString sender;  // the first sender, as the message named them
 };
 bool SetForwardedFrom(const QString &logFile, const QString &forwardLogId, const ForwardedFrom &from);
 std::optional<ForwardedFrom> ForwardOrigin(const QString &logFile, const QString &forwardLogId);

@@ -6,8 +6,8 @@
 #include "mail/mailsession.h"
 #include "mail/mapi/mailerror.h"
 #include "mail/modmail.h"
-#include "platform/apperror.h"
 #include "phonemsg/followup.h"
+#include "platform/apperror.h"
 #include "platform/messagebox.h"
 
 namespace {

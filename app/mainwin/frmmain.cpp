@@ -26,13 +26,13 @@
 #include "mail/modmail.h"
 #include "mainwin/frmabout.h"
 #include "mainwin/listview.h"
+#include "mainwin/shutdown.h"
 #include "mainwin/statuspanels.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/windowregistry.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
-#include "mainwin/shutdown.h"
 #include "text/modtext.h"
 
 namespace {
@@ -288,7 +288,8 @@ void frmMain::AltTabKey(int key)
         SelectTab(TabKey::Pending);
         lvMsgs->setFocus();
     } else {
-        SelectTab(key == Qt::Key_I ? TabKey::ReceiptRequested : key == Qt::Key_B ? TabKey::OpenCalls : TabKey::MessageLog);
+        SelectTab(key == Qt::Key_I ? TabKey::ReceiptRequested : key == Qt::Key_B ? TabKey::OpenCalls
+                                                                                 : TabKey::MessageLog);
         dblstMessages->setFocus();
     }
 }

@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 
 #include <array>

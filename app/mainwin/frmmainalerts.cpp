@@ -12,9 +12,9 @@ Notifications &frmMain::Alerts()
         m_notifications = new Notifications(
             this,
             [this] {
-                FetchPhoneMessages(false, std::nullopt);
-                CheckReturnReceiptsIntoLog();
-                TakeFollowUps();
+            FetchPhoneMessages(false, std::nullopt);
+            CheckReturnReceiptsIntoLog();
+            TakeFollowUps();
             },
             [this] { RefreshMsgCount(); });
     }

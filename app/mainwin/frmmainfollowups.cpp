@@ -4,16 +4,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QIcon>
-#include <QPixmap>
 #include <QLabel>
 #include <QListView>
+#include <QPixmap>
 #include <QStyle>
 
 #include "data/jet/datacontrol.h"
 #include "data/jet/jeterror.h"
 #include "data/jet/recordset.h"
-#include "data/moddatalog.h"
 #include "data/moddatafollowups.h"
+#include "data/moddatalog.h"
 #include "data/toldfollowups.h"
 #include "mail/messages.h"
 #include "mail/modmail.h"
@@ -59,7 +59,7 @@ bool TakeOrPassOn(const FollowUp &followUp, const ReceiptSenderCheck &senderWasR
     return TakeFollowUp(followUp, senderWasRecipient);
 }
 
-} // namespace
+}  // namespace
 
 void frmMain::RelayForwardFollowUps()
 {

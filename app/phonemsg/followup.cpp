@@ -56,7 +56,7 @@ std::optional<QDateTime> ZonedTime(const QString &text)
     return time;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<FollowUpAction> FollowUpOfBox(int actionIndex)
 {
@@ -107,7 +107,7 @@ std::optional<FollowUpAction> FollowUpActionFromKey(const QString &key)
 QString FollowUpBody(const FollowUp &followUp)
 {
     const QLocale locale = QLocale::system().name() == QLatin1String("C") ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                                                           : QLocale::system();
+                                                                          : QLocale::system();
     QString body = Line(ActionLabel, FollowUpActionText(followUp.action)) + Line(ByLabel, OneLine(followUp.who))
         + Line(OnLabel, locale.toString(followUp.when, QLocale::LongFormat));
     if (followUp.action == FollowUpAction::Forwarded)

@@ -12,14 +12,17 @@
 
 inline constexpr char16_t FollowUpClass[] = u"IPC.QVR.RgWellFollowUp";
 
-enum class FollowUpAction { ReturnedCall, LeftMessage, TryAgain, Forwarded };
+enum class FollowUpAction { ReturnedCall,
+                            LeftMessage,
+                            TryAgain,
+                            Forwarded };
 
 struct FollowUp {
-    QString logId;          // the sender's log record, as the message's trailer gave it
+    QString logId;  // the sender's log record, as the message's trailer gave it
     FollowUpAction action = FollowUpAction::ReturnedCall;
-    QString who;            // the display name of whoever followed the call up
-    QDateTime when;         // with its offset from UTC
-    QString forwardedTo;    // the names a forward went to; empty for the other actions
+    QString who;          // the display name of whoever followed the call up
+    QDateTime when;       // with its offset from UTC
+    QString forwardedTo;  // the names a forward went to; empty for the other actions
 
     bool operator==(const FollowUp &) const = default;
 };

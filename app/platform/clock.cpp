@@ -8,7 +8,7 @@ std::function<QDateTime()> &SetClockFunction()
     return clock;
 }
 
-} // namespace
+}  // namespace
 
 QDateTime ClockNow()
 {

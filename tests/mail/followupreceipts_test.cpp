@@ -180,12 +180,11 @@ TEST_F(FollowUpReceipts, ACopyWithoutThemAndAPlainMailProgramSeeNothingBroken)
     const QStringList files = QDir(bobsMaildir() + QStringLiteral("/new")).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(
-        "import sys, email, email.policy\n"
-        "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
-        "print(m['Subject'], m['X-Message-Class'], m.get_content_type(), sep='|')\n"
-        "print(m.get_content().replace('\\r\\n', '/'))\n"),
-        bobsMaildir() + QStringLiteral("/new/") + files[0]});
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import sys, email, email.policy\n"
+                                                                                  "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
+                                                                                  "print(m['Subject'], m['X-Message-Class'], m.get_content_type(), sep='|')\n"
+                                                                                  "print(m.get_content().replace('\\r\\n', '/'))\n"),
+                                             bobsMaildir() + QStringLiteral("/new/") + files[0]});
     ASSERT_TRUE(python.waitForFinished());
     const QString shown = QString::fromUtf8(python.readAllStandardOutput());
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
@@ -195,4 +194,4 @@ TEST_F(FollowUpReceipts, ACopyWithoutThemAndAPlainMailProgramSeeNothingBroken)
     EXPECT_TRUE(scope.boxes().asked.empty());
 }
 
-} // namespace
+}  // namespace

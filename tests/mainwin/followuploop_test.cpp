@@ -4,9 +4,9 @@
 // as their three copies would each hold their own.
 #include <QAccessible>
 #include <QIcon>
-#include <QPixmap>
 #include <QLabel>
 #include <QListView>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -19,14 +19,14 @@
 #include "data/moddata.h"
 #include "data/moddatalog.h"
 #include "mainwin/frmmain.h"
+#include "mainwin/frmnotify.h"
 #include "mainwin/listview.h"
+#include "mainwin/notifications.h"
 #include "officefixture.h"
 #include "platform/clock.h"
 #include "platform/systemformats.h"
 #include "scriptedmessagebox.h"
 #include "settings/settings.h"
-#include "mainwin/frmnotify.h"
-#include "mainwin/notifications.h"
 #include "windowuser.h"
 
 namespace {
@@ -199,14 +199,13 @@ TEST_F(FollowUpLoop, TheSenderSeesEachStepAndAForwardClosedByItsNewOwner)
     ClickBox(opens(QStringLiteral("cy"), QStringLiteral("Sam Oduya")), Action::FollowUpReturnedCall);
     // Ann's copy passes Cy's follow-up on when it next checks its mail.
     becomeUser(QStringLiteral("ann"));
-    EXPECT_EQ(bobsStates(), (QStringList{QStringLiteral("Called back %1").arg(at(calledAt)),
-                                         QStringLiteral("Called back %1").arg(at(cyCalledAt))}));
+    EXPECT_EQ(bobsStates(), (QStringList{QStringLiteral("Called back %1").arg(at(calledAt)), QStringLiteral("Called back %1").arg(at(cyCalledAt))}));
     EXPECT_TRUE(openCalls().isEmpty());
     for (const AskedBox &box : scope.boxes().asked)
         EXPECT_EQ(box.title, QStringLiteral("Forward Message")) << "only the forward's question: " << box.text.toStdString();
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -222,8 +221,7 @@ TEST_F(FollowUpLoop, WithEscalationOnAnUnansweredCallBecomesOverdueAndAlertsOnce
     Settings::shared().SetEscalateMinutes(30);
     bobSends(QStringLiteral("Sam Oduya"));
     now = now.addSecs(29 * 60);
-    EXPECT_EQ(openCalls(), (QStringList{QStringLiteral("Dana Ruiz|Overdue: Open, open 3 h 29 min"),
-                                        QStringLiteral("Sam Oduya|Open, open 29 min")}));
+    EXPECT_EQ(openCalls(), (QStringList{QStringLiteral("Dana Ruiz|Overdue: Open, open 3 h 29 min"), QStringLiteral("Sam Oduya|Open, open 29 min")}));
     const AskedBox first{QStringLiteral("These calls you sent have not been returned in 30 minutes:\r\n\r\nDana Ruiz for Ann Lee"),
                          MsgBoxStyle::Exclamation, QStringLiteral("Calls Not Returned")};
     EXPECT_EQ(scope.boxes().asked, std::vector<AskedBox>{first}) << "once, however often Bob looks";
@@ -260,4 +258,4 @@ TEST_F(FollowUpLoop, WithEscalationOnAnUnansweredCallBecomesOverdueAndAlertsOnce
     EXPECT_EQ(ann.Alerts().Popup()->Label1->text(), QStringLiteral("You have 2 new phone message(s)"));
 }
 
-} // namespace
+}  // namespace

@@ -22,28 +22,28 @@
 
 #include "data/frmdataoptions.h"
 #include "data/moddatafollowups.h"
-#include "mainwin/frmabout.h"
-#include "mainwin/frmmain.h"
-#include "mainwin/listview.h"
-#include "mainwin/statuspanels.h"
 #include "mail/mapi/profiles.h"
-#include "mail/postoffice/postoffice.h"
 #include "mail/messages.h"
 #include "mail/modmail.h"
+#include "mail/postoffice/postoffice.h"
+#include "mainwin/frmabout.h"
+#include "mainwin/frmmain.h"
+#include "mainwin/frmnotify.h"
+#include "mainwin/listview.h"
+#include "mainwin/statuspanels.h"
 #include "phonemsg/notetext.h"
 #include "platform/clock.h"
 #include "platform/messagebox.h"
 #include "platform/printer.h"
 #include "settings/frmpreferences.h"
 #include "settings/settings.h"
-#include "mainwin/frmnotify.h"
 #include "startup/frmsetup.h"
 #include "tools/directorylist.h"
 #include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
-#include "tools/printpending.h"
 #include "tools/getdir.h"
 #include "tools/getdir2.h"
+#include "tools/printpending.h"
 
 namespace {
 
@@ -223,8 +223,10 @@ bool ShootOpenCalls(frmMain &window, const QString &folder)
         int followUp;  // the box the recipient ticks, -1 for none
         int minutesLater;
     } calls[] = {
-        {"Ann Lee", "555-1234", -1, 0},  {"Dana Ruiz", "555-8810", Action::LeftMessage, 20},
-        {"Pat Quinn", "555-0199", Action::FollowUpReturnedCall, 10}, {"Lee Ward", "555-2750", Action::TryAgain, 15},
+        {"Ann Lee", "555-1234", -1, 0},
+        {"Dana Ruiz", "555-8810", Action::LeftMessage, 20},
+        {"Pat Quinn", "555-0199", Action::FollowUpReturnedCall, 10},
+        {"Lee Ward", "555-2750", Action::TryAgain, 15},
     };
     for (const auto &call : calls) {
         now = now.addSecs(60L * call.minutesLater);

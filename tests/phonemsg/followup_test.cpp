@@ -79,4 +79,4 @@ TEST(FollowUpBody, ABodyThatIsNoFollowUpIsRefused)
         EXPECT_FALSE(ReadFollowUp(QStringLiteral("17"), row.body).has_value()) << row.what;
 }
 
-} // namespace
+}  // namespace

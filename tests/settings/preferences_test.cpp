@@ -707,11 +707,21 @@ TEST(Preferences, TheKeyboardReachesEveryControl)
         Qt::Key key;
         const char *control;
     } keys[] = {
-        {0, Qt::Key_B, "chChimes"},       {0, Qt::Key_I, "chPopUp"},          {0, Qt::Key_D, "chkConfirmDeletes"},
-        {0, Qt::Key_A, "chkLaunch"},      {1, Qt::Key_L, "chMsg0"},           {1, Qt::Key_R, "chMsg1"},
-        {1, Qt::Key_P, "chMsg2"},         {1, Qt::Key_W, "chMsg3"},           {1, Qt::Key_Y, "chMsg4"},
-        {1, Qt::Key_U, "chMsg5"},         {1, Qt::Key_Q, "chkReturnReceipt"}, {2, Qt::Key_N, "chkDesktopNotify"},
-        {2, Qt::Key_T, "chkTrayIcon"},    {2, Qt::Key_W, "chkWatchInbox"},    {0, Qt::Key_S, "chkStartAtLogin"},
+        {0, Qt::Key_B, "chChimes"},
+        {0, Qt::Key_I, "chPopUp"},
+        {0, Qt::Key_D, "chkConfirmDeletes"},
+        {0, Qt::Key_A, "chkLaunch"},
+        {1, Qt::Key_L, "chMsg0"},
+        {1, Qt::Key_R, "chMsg1"},
+        {1, Qt::Key_P, "chMsg2"},
+        {1, Qt::Key_W, "chMsg3"},
+        {1, Qt::Key_Y, "chMsg4"},
+        {1, Qt::Key_U, "chMsg5"},
+        {1, Qt::Key_Q, "chkReturnReceipt"},
+        {2, Qt::Key_N, "chkDesktopNotify"},
+        {2, Qt::Key_T, "chkTrayIcon"},
+        {2, Qt::Key_W, "chkWatchInbox"},
+        {0, Qt::Key_S, "chkStartAtLogin"},
         {1, Qt::Key_E, "chkEscalate"},
     };
     for (const auto &row : keys) {
