@@ -105,7 +105,7 @@ void frmMain::ClearMessageText()
     lblReceiptStatus->clear();
     SetTag(lblReceiptStatus, QStringLiteral("0"));
     if (cmdHistory)
-        cmdHistory->hide();
+        HideHistoryButton();
     m_slipTyped = false;
 }
 

@@ -241,6 +241,7 @@ private:
     // Shows on cmdHistory the earlier calls from the slip's caller or number; logged tells a
     // record of the log from a received message.
     void ShowCallerHistory(bool logged);
+    void HideHistoryButton();
 
     void TabBeforeClick(int leaving);
     void TabClick();

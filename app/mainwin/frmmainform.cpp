@@ -357,7 +357,7 @@ void frmMain::buildLists(QWidget *client)
     cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
     cmdHistory->setFlat(true);
     cmdHistory->setToolTip(QStringLiteral("List the earlier calls from this caller or number"));
-    tabMessages->setCornerWidget(cmdHistory, Qt::TopRightCorner);
+    // It takes its corner only while shown: a hidden corner widget still narrows the tab bar.
     cmdHistory->hide();
     connect(cmdHistory, &QPushButton::clicked, this, [this] { ShowFound(EarlierCallsQuery(m_history)); });
 

@@ -258,4 +258,32 @@ TEST_F(FollowUpLoop, WithEscalationOnAnUnansweredCallBecomesOverdueAndAlertsOnce
     EXPECT_EQ(ann.Alerts().Popup()->Label1->text(), QStringLiteral("You have 2 new phone message(s)"));
 }
 
+TEST_F(FollowUpLoop, OverdueCallsBeyondTheFirstPageOfTheListAlertToo)
+{
+    // More overdue calls than the list reads at first: the box counts every one of them.
+    Settings::shared().SetEscalate(true);
+    Settings::shared().SetEscalateMinutes(30);
+    bobSends(QStringLiteral("Dana Ruiz"));
+    constexpr int Logged = 150;
+    for (int i = 0; i < Logged; ++i) {
+        LogSlip slip;
+        const QDateTime sent = now.addSecs(60 * (i + 1));
+        slip.date = ShortDateText(sent.date());
+        slip.time = ShortTimeText(sent.time());
+        slip.to = QStringLiteral("Ann Lee");
+        slip.caller = QStringLiteral("Caller %1").arg(i);
+        QString errorText;
+        ASSERT_GT(LogMessage(slip, errorText), 0);
+        ASSERT_TRUE(errorText.isEmpty()) << errorText.toStdString();
+    }
+    now = now.addSecs(6 * 3600);
+    openCalls();
+    ASSERT_EQ(scope.boxes().asked.size(), 1u);
+    EXPECT_TRUE(scope.boxes().asked.at(0).text.contains(QStringLiteral("\r\n\r\nDana Ruiz for Ann Lee\r\nCaller 0 for Ann Lee\r\n")));
+    EXPECT_TRUE(scope.boxes().asked.at(0).text.endsWith(QStringLiteral("\r\nand %1 more").arg(Logged + 1 - 10)));
+    scope.boxes().asked.clear();
+    openCalls();
+    EXPECT_TRUE(scope.boxes().asked.empty()) << "each call alerts once";
+}
+
 }  // namespace
