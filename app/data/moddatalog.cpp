@@ -9,6 +9,7 @@
 #include "data/jet/dbengine.h"
 #include "data/jet/jeterror.h"
 #include "data/moddata.h"
+#include "data/moddatafollowups.h"
 #include "platform/messagebox.h"
 #include "platform/systemformats.h"
 #include "settings/settings.h"
@@ -177,22 +178,6 @@ QStringList LoggedRecipients(Recordset &table, qint32 id, const QString &recordT
     return whole;
 }
 
-void ShowLogQuery(DataControl &dataLog, const QString &query)
-{
-    LogState &log = Log();
-    if (!log.LogViewOpen && !OpenLogView(dataLog))
-        return;
-    dataLog.SetRecordSource(query);
-    try {
-        dataLog.Refresh();
-    } catch (const JetError &error) {
-        MsgBox(QStringLiteral("Error Opening Message Log Database\r\n\r\n") + error.description(),
-               MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, AppTitle());
-        log.LogViewOpen = false;
-    }
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 void SwitchLoggingOff()
@@ -233,6 +218,7 @@ bool OpenLogDatabase()
         log.LogTable = log.LogDb.OpenRecordset(QStringLiteral("Messages"));
         log.LogTable.SetIndex(QStringLiteral("PrimaryKey"));
         log.LogRecipients = RecipientsOf(log.LogDb);
+        EnsureFollowUpsTable(log.LogDb);
         log.LogTableOpen = true;
         return true;
     } catch (const AppError &error) {
@@ -392,6 +378,22 @@ void RebindLogView(DataControl &dataLog)
     }
 }
 
+void ShowLogQuery(DataControl &dataLog, const QString &query)
+{
+    LogState &log = Log();
+    if (!log.LogViewOpen && !OpenLogView(dataLog))
+        return;
+    dataLog.SetRecordSource(query);
+    try {
+        dataLog.Refresh();
+    } catch (const JetError &error) {
+        MsgBox(QStringLiteral("Error Opening Message Log Database\r\n\r\n") + error.description(),
+               MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, AppTitle());
+        log.LogViewOpen = false;
+    }
+    QCoreApplication::processEvents();
+}
+
 void ShowMessageLog(DataControl &dataLog)
 {
     ShowLogQuery(dataLog, LogQuery);
@@ -538,4 +540,25 @@ void LogBatch::Commit()
         log.LogDb.CommitTrans();
     }
     log.batchWanted = false;
+}
+
+Database *OpenLogFile()
+{
+    if (!LoggingOn())
+        return nullptr;
+    LogState &log = Log();
+    if (!log.LogTableOpen && !OpenLogDatabase())
+        return nullptr;
+    return &log.LogDb;
+}
+
+bool SentToSenderOf(qint32 id, const ReceiptSenderCheck &senderWasRecipient, bool forwards)
+{
+    LogState &log = Log();
+    Recordset &table = log.LogTable;
+    table.Seek(QStringLiteral("="), id);
+    if (table.NoMatch())
+        return false;
+    return (forwards || table.Value(QStringLiteral("Sender")).toString().isEmpty())
+        && senderWasRecipient(LoggedRecipients(log.LogRecipients, id, table.Value(QStringLiteral("To")).toString()));
 }

@@ -8,6 +8,7 @@
 
 #include "phonemsg/phonemessage.h"
 
+class Database;
 class DataControl;
 
 // The message log of the data store: its table, the two log views over the main window's data
@@ -45,6 +46,8 @@ void CloseLogView(DataControl &dataLog);
 void RebindLogView(DataControl &dataLog);
 void ShowMessageLog(DataControl &dataLog);
 void ShowReceiptRequested(DataControl &dataLog);
+// Shows the records of a query of the log in the view, opening the view as needed.
+void ShowLogQuery(DataControl &dataLog, const QString &query);
 
 // A record of the log as the slip shows it: logId is its ID, receiptStatus its
 // ReceiptAcknowledged, takenBy its Sender; date and time are split from the general date text.
@@ -85,3 +88,11 @@ public:
     LogBatch &operator=(const LogBatch &) = delete;
     void Commit();   // throws JetError
 };
+
+// The log file, opened as needed, for the tables kept beside Messages; null while logging is
+// off or the log cannot be opened.
+Database *OpenLogFile();
+// Whether the record is one this user sent and senderWasRecipient holds for the names it went
+// to; false for a record the log does not hold. A forward's record names whom the message came
+// from as its sender: forwards counts it as sent too. Needs OpenLogFile. Throws JetError.
+bool SentToSenderOf(qint32 id, const ReceiptSenderCheck &senderWasRecipient, bool forwards = false);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class MapiMessages;
+struct FollowUp;
 class Message;
 
 // The mail link: the program's dealings with the mail system, all on the one mail session
@@ -18,6 +19,8 @@ class Message;
 bool LogonMail();
 // Signs the session off; false when that failed. Shows nothing.
 bool SignOffMail();
+// The signed-on user's name as the address book gives it; empty when not signed on.
+QString SignedOnName();
 // When the ForceDelivery setting is on, has the mail system download waiting mail, on a short
 // session of its own. uiParent: the window that owns a logon dialog, 0 for none.
 void ForceDelivery(std::uintptr_t uiParent);
@@ -85,3 +88,15 @@ struct ReceiptLog {
 // Takes the receipts in the inbox, marks the log records they acknowledge and deletes those dealt
 // with; a failure is told in a box and the rest wait for the next check.
 void CheckReturnReceipts(const ReceiptLog &log);
+
+// Sends a follow-up receipt for a phone message to its sender, named by recipients; false (after
+// a box) when it cannot be sent.
+bool SendFollowUpReceipt(const FollowUp &followUp, const QString &recipients);
+// Takes a follow-up receipt into the log, given whether its sender was among the names a logged
+// message went to; true when it has been dealt with and may go, false to keep it for later.
+using FollowUpIntake = std::function<bool(const FollowUp &followUp,
+                                          const std::function<bool(const QStringList &recipients)> &senderWasRecipient)>;
+// Hands each follow-up receipt of the inbox to take, and deletes those dealt with and those that
+// are no follow-up at all; a failure is told in a box and the rest wait for the next check. Run
+// after CheckReturnReceipts, which tells of a mailbox that cannot be read: this says nothing more.
+void CheckFollowUpReceipts(const FollowUpIntake &take);

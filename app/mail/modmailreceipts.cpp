@@ -6,6 +6,7 @@
 #include "mail/mailsession.h"
 #include "mail/mapi/mailerror.h"
 #include "mail/modmail.h"
+#include "phonemsg/followup.h"
 #include "platform/apperror.h"
 #include "platform/messagebox.h"
 
@@ -105,5 +106,54 @@ void CheckReturnReceipts(const ReceiptLog &log)
     } catch (const AppError &error) {
         MsgBox(QStringLiteral("Error Checking for Return Receipts\r\n\r\n") + error.description(),
                MsgBoxStyle::Exclamation, QStringLiteral("Get Return Receipts Error"));
+    }
+}
+
+bool SendFollowUpReceipt(const FollowUp &followUp, const QString &recipients)
+{
+    MapiMessages &set = MailSession::shared().MAPIMessages2;
+    try {
+        set.Compose();
+        AddRecipients(recipients, set, 1, true);
+        set.SetMsgSubject(followUp.logId);
+        set.SetMsgNoteText(FollowUpBody(followUp));
+        set.SetMsgType(QString::fromUtf16(FollowUpClass));
+        set.Send(false);
+        return true;
+    } catch (const AppError &error) {
+        MsgBox(QStringLiteral("Error Sending Follow-Up Receipt Message\r\n\r\n") + error.description(),
+               MsgBoxStyle::Exclamation, AppTitle());
+        return false;
+    }
+}
+
+void CheckFollowUpReceipts(const FollowUpIntake &take)
+{
+    MapiMessages &set = MailSession::shared().MAPIMessages2;
+    try {
+        set.SetFetchMsgType(QString::fromUtf16(FollowUpClass));
+        set.Fetch();
+    } catch (const AppError &) {
+        // The return receipt check, run just before on the same mailbox, has told of one that
+        // cannot be read; the follow-ups wait for the next check.
+        return;
+    }
+    try {
+        SenderCheck senderWasRecipient(set);
+        // Downwards, so that deleting one leaves the indices still to visit as they were. Each
+        // goes once the log holds it, so a failure leaves the rest for the next check.
+        for (int i = set.MsgCount() - 1; i >= 0; --i) {
+            set.SetMsgIndex(i);
+            senderWasRecipient.setSender(set.MsgOrigAddress());
+            const std::optional<FollowUp> followUp = ReadFollowUp(set.MsgSubject(), set.PeekMsgNoteText());
+            // A body this program cannot read is no evidence of anything, and goes unused.
+            if (!followUp || take(*followUp, std::ref(senderWasRecipient))) {
+                set.SetMsgIndex(i);
+                set.Delete();
+            }
+        }
+    } catch (const AppError &error) {
+        MsgBox(QStringLiteral("Error Checking for Follow-Up Receipts\r\n\r\n") + error.description(),
+               MsgBoxStyle::Exclamation, QStringLiteral("Get Follow-Up Receipts Error"));
     }
 }

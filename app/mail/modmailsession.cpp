@@ -75,3 +75,16 @@ void ForceDelivery(std::uintptr_t uiParent)
         == MapiStatus::Success)
         MAPILogoff(session, 0, 0, 0);
 }
+
+QString SignedOnName()
+{
+    try {
+        const std::shared_ptr<MailBackend> backend = SessionBackend(MailSession::shared().MAPISession1.SessionID());
+        if (!backend)
+            return {};
+        const AddressEntry self = backend->self();
+        return self.displayName.isEmpty() ? self.name : self.displayName;
+    } catch (const AppError &) {
+        return {};
+    }
+}

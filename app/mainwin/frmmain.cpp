@@ -21,17 +21,18 @@
 #include <utility>
 
 #include "data/moddata.h"
+#include "data/moddatafollowups.h"
 #include "data/moddatalog.h"
 #include "mail/modmail.h"
 #include "mainwin/frmabout.h"
 #include "mainwin/listview.h"
+#include "mainwin/shutdown.h"
 #include "mainwin/statuspanels.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/windowregistry.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
-#include "mainwin/shutdown.h"
 #include "text/modtext.h"
 
 namespace {
@@ -104,7 +105,7 @@ void frmMain::ClearMessageText()
     lblReceiptStatus->clear();
     SetTag(lblReceiptStatus, QStringLiteral("0"));
     if (cmdHistory)
-        cmdHistory->hide();
+        HideHistoryButton();
     m_slipTyped = false;
 }
 
@@ -227,6 +228,11 @@ QString frmMain::tabKey(int index) const
     return tabMessages->tabBar()->tabData(index).toString();
 }
 
+bool frmMain::IsLogTab(const QString &key)
+{
+    return key == TabKey::ReceiptRequested || key == TabKey::MessageLog || key == TabKey::OpenCalls;
+}
+
 QString frmMain::SelectedTabKey() const
 {
     return tabKey(tabMessages->currentIndex());
@@ -244,8 +250,7 @@ void frmMain::SelectTab(const QString &key)
 
 void frmMain::TabBeforeClick(int leaving)
 {
-    const QString key = tabKey(leaving);
-    if (key == TabKey::ReceiptRequested || key == TabKey::MessageLog)
+    if (IsLogTab(tabKey(leaving)))
         CloseLogView(*dataLog);
 }
 
@@ -258,13 +263,15 @@ void frmMain::TabClick()
         lvMsgs->show();
         dblstMessages->hide();
         save->setEnabled(true);
-    } else if (key == TabKey::ReceiptRequested || key == TabKey::MessageLog) {
+    } else if (IsLogTab(key)) {
         dblstMessages->show();
         lvMsgs->hide();
         QCoreApplication::processEvents();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (key == TabKey::ReceiptRequested)
             ShowReceiptRequested(*dataLog);
+        else if (key == TabKey::OpenCalls)
+            ShowOpenCalls(*dataLog);
         else if (m_found)
             m_foundCount = ShowFoundMessages(*dataLog, *std::exchange(m_found, std::nullopt));
         else
@@ -281,7 +288,8 @@ void frmMain::AltTabKey(int key)
         SelectTab(TabKey::Pending);
         lvMsgs->setFocus();
     } else {
-        SelectTab(key == Qt::Key_I ? TabKey::ReceiptRequested : TabKey::MessageLog);
+        SelectTab(key == Qt::Key_I ? TabKey::ReceiptRequested : key == Qt::Key_B ? TabKey::OpenCalls
+                                                                                 : TabKey::MessageLog);
         dblstMessages->setFocus();
     }
 }
@@ -302,13 +310,13 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    // The window sees every key first: Alt+P, Alt+I and Alt+M pick a tab whichever control
+    // The window sees every key first: Alt+P, Alt+I, Alt+M and Alt+B pick a tab whichever control
     // has the focus, before any control or shortcut takes them.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *widget = qobject_cast<QWidget *>(watched);
         const bool tabKey = key->modifiers() == Qt::AltModifier
-            && (key->key() == Qt::Key_P || key->key() == Qt::Key_I || key->key() == Qt::Key_M);
+            && (key->key() == Qt::Key_P || key->key() == Qt::Key_I || key->key() == Qt::Key_M || key->key() == Qt::Key_B);
         if (tabKey && widget && widget->window() == this) {
             event->accept();
             if (event->type() == QEvent::KeyPress)
@@ -324,6 +332,7 @@ void frmMain::GetMessages()
     ForceDelivery(internalWinId());
     FetchPhoneMessages(true, std::nullopt);
     CheckReturnReceiptsIntoLog();
+    TakeFollowUps();
 }
 
 void frmMain::HelpContents()

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QColor>
+#include <QDateTime>
+#include <QHash>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 
 #include <array>
@@ -28,11 +32,12 @@ class QTimer;
 class QToolBar;
 class StatusPanels;
 
-// The keys of the tab strip's three tabs.
+// The keys of the tab strip's tabs.
 namespace TabKey {
 inline const QString Pending = QStringLiteral("Pending");
 inline const QString ReceiptRequested = QStringLiteral("ReceiptRequested");
 inline const QString MessageLog = QStringLiteral("MessageLog");
+inline const QString OpenCalls = QStringLiteral("OpenCalls");
 } // namespace TabKey
 
 // The keys of the status bar's three panels.
@@ -167,6 +172,22 @@ public:
     // Edit > Find: asks what to find and lists the logged messages found on the log tab.
     void FindInLog();
 
+    // The follow-ups loop (frmmainfollowups.cpp). A follow-up box ticked on a message from a
+    // sender's log is due to be told to the sender; TellFollowUps tells those due, at each
+    // save and opening, until each has gone once. TakeFollowUps takes the follow-ups of this
+    // user's own messages into the log, when return receipts are checked.
+    void FollowUpTicked(int box);
+    void TellFollowUps();
+    void TakeFollowUps();
+    // Minutes after which a call still open is overdue; 0 while escalation is off.
+    int OverdueMinutes() const;
+    // With escalation on, alerts once for each sent call that has become overdue, and again
+    // for unread messages every so many minutes. Runs after each check for receipts.
+    void EscalateCalls();
+    // The recipient's side of it: unread messages alert again once they have waited so long
+    // since they were first seen unread, or since the last alert.
+    void AlertUnreadAgain(const QDateTime &now, int minutes);
+
     // The alerts and the polling of this window, made when first needed. Their switches are
     // applied at start, once the mail session is open, and after the preferences.
     Notifications &Alerts();
@@ -220,6 +241,7 @@ private:
     // Shows on cmdHistory the earlier calls from the slip's caller or number; logged tells a
     // record of the log from a received message.
     void ShowCallerHistory(bool logged);
+    void HideHistoryButton();
 
     void TabBeforeClick(int leaving);
     void TabClick();
@@ -265,6 +287,14 @@ private:
     PhoneMessage SlipMessage(const QString &logId, const QString &receiptStatus) const;
 
     QString tabKey(int index) const;
+    // A log tab, whose rows the data control shows.
+    static bool IsLogTab(const QString &key);
+    // The follow-ups loop's parts (frmmainfollowups.cpp).
+    bool SlipFromSendersLog() const;
+    QString FollowUpKeyOf(int box) const;
+    QVariant LogRowLook(int row, int role, const QString &text);
+    // The forward just sent passes its recipients' follow-ups on to the first sender.
+    void RelayForwardFollowUps();
     void ShowCountsInTray(int total, int unread);
     // Why alerts do not come as mail arrives, while a watch that should is down; else empty.
     QString AlertsDownReason() const;
@@ -289,6 +319,19 @@ private:
     // The user typed into the slip since it was last emptied or filled.
     bool m_slipTyped = false;
     bool m_settingSlipText = false;
+    // Whom the forward under way goes to, as typed.
+    QString m_forwardingTo;
+    // The log ID the last slip sent went out with; 0 when it was not logged.
+    qint64 m_sentLogId = 0;
+    // The state each log row shows, read when first drawn, until the rows are read again.
+    struct RowState {
+        QString text;
+        bool overdue = false;
+    };
+    QHash<int, RowState> m_rowStates;
+    // The overdue calls alerted in this run, by record; since when messages are unread.
+    QSet<qint64> m_overdueAlerted;
+    QDateTime m_unreadSince;
     // A search the log tab shows the next time it is drawn, in place of the whole log; and
     // how many rows it showed there at first (-1: it could not be run).
     std::optional<FoundQuery> m_found;
@@ -296,6 +339,9 @@ private:
     // Whose earlier calls cmdHistory lists.
     CallerHistory m_history;
 };
+
+// The colour of an overdue call in the log tabs, beside its icon and the word "Overdue".
+inline const QColor OverdueColour{0xb0, 0x00, 0x00};
 
 // A stored placement as the window reads it: left, top, width and height in twips, a size of 0
 // standing for the screen's; nothing when the text cannot place the window.

@@ -12,8 +12,9 @@ Notifications &frmMain::Alerts()
         m_notifications = new Notifications(
             this,
             [this] {
-                FetchPhoneMessages(false, std::nullopt);
-                CheckReturnReceiptsIntoLog();
+            FetchPhoneMessages(false, std::nullopt);
+            CheckReturnReceiptsIntoLog();
+            TakeFollowUps();
             },
             [this] { RefreshMsgCount(); });
     }
@@ -36,4 +37,18 @@ void frmMain::ShowCountsInTray(int total, int unread)
 {
     if (m_notifications)
         m_notifications->ShowCounts(total, unread);
+}
+
+void frmMain::AlertUnreadAgain(const QDateTime &now, int minutes)
+{
+    int total = 0, unread = 0;
+    CountInboxMessages(total, unread);
+    if (unread == 0) {
+        m_unreadSince = QDateTime();
+    } else if (!m_unreadSince.isValid()) {
+        m_unreadSince = now;
+    } else if (m_unreadSince.secsTo(now) >= qint64(minutes) * 60) {
+        m_unreadSince = now;
+        Alerts().NotifyNewMessages();
+    }
 }

@@ -21,8 +21,9 @@
 #include "mainwin/listview.h"
 #include "phonemsg/notetext.h"
 #include "platform/apperror.h"
-#include "platform/shrinkfont.h"
+#include "platform/clock.h"
 #include "platform/messagebox.h"
+#include "platform/shrinkfont.h"
 #include "platform/systemformats.h"
 #include "settings/settings.h"
 #include "text/modtext.h"
@@ -152,7 +153,7 @@ void frmMain::ComposeMessage()
         if (digit >= QLatin1Char('0') && digit <= QLatin1Char('5'))
             chMsg[digit.unicode() - '0']->setChecked(true);
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = ClockNow();
     SetSlipText(1, ShortDateText(now.date()));
     SetSlipText(2, SwitchedOn(&Settings::UseInternational) ? LongTimeText(now.time()) : AmPmTime(now.time()));
 
@@ -214,7 +215,7 @@ bool frmMain::SendTheSlip()
         }
 
         step = CheckingDateStamp;
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = ClockNow();
         if (TrimBlanks(SlipText(1)).isEmpty())
             SetSlipText(1, ShortDateText(now.date()));
         if (TrimBlanks(SlipText(2)).isEmpty())
@@ -230,6 +231,7 @@ bool frmMain::SendTheSlip()
             SaveCaller(CallerSlip());
         if (!SendPhoneMessage(message.to, subject, noteText))
             return false;
+        m_sentLogId = logId;
         if (!Forwarding)
             ClearMessage();
         return true;
@@ -326,7 +328,9 @@ void frmMain::ActionBoxClick(int index)
         QCoreApplication::processEvents();
         const bool ticked = chMsg[index]->isChecked();
         const bool shown = !MessageID.isEmpty();
+        FollowUpTicked(index);
         pSave();
+        TellFollowUps();
         // The message went from the mailbox meanwhile: the box shows what is stored, which
         // this click did not change.
         if (shown && MessageID.isEmpty() && chMsg[index]->isChecked() == ticked) {

@@ -78,7 +78,7 @@ void frmMain::ShowFound(const FoundQuery &query)
 
 void frmMain::ShowCallerHistory(bool logged)
 {
-    cmdHistory->hide();
+    HideHistoryButton();
     const QString path = ExistingLogFile();
     if (path.isEmpty())
         return;
@@ -105,5 +105,12 @@ void frmMain::ShowCallerHistory(bool logged)
     const QString text = count == 1 ? QStringLiteral("1 earlier call") : QStringLiteral("%1 earlier calls").arg(count);
     cmdHistory->setText(text);
     cmdHistory->setAccessibleName(text + QStringLiteral(" from this caller or number"));
+    tabMessages->setCornerWidget(cmdHistory, Qt::TopRightCorner);
     cmdHistory->show();
+}
+
+void frmMain::HideHistoryButton()
+{
+    tabMessages->setCornerWidget(nullptr, Qt::TopRightCorner);
+    cmdHistory->hide();
 }

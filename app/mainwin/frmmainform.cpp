@@ -84,6 +84,7 @@ const TabRow tabRows[] = {
     {"&Pending Messages", TabKey::Pending, "List of Pending Phone Messages"},
     {"Rece&ipt Requested", TabKey::ReceiptRequested, "Messages Awaiting Return Receipt"},
     {"&Message Log", TabKey::MessageLog, "Log of Messages Sent and Received"},
+    {"Call&backs Due", TabKey::OpenCalls, "Calls Sent and Not Yet Returned, Oldest First"},
 };
 
 QStringList Resources(std::initializer_list<const char *> names)
@@ -356,7 +357,7 @@ void frmMain::buildLists(QWidget *client)
     cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
     cmdHistory->setFlat(true);
     cmdHistory->setToolTip(QStringLiteral("List the earlier calls from this caller or number"));
-    tabMessages->setCornerWidget(cmdHistory, Qt::TopRightCorner);
+    // It takes its corner only while shown: a hidden corner widget still narrows the tab bar.
     cmdHistory->hide();
     connect(cmdHistory, &QPushButton::clicked, this, [this] { ShowFound(EarlierCallsQuery(m_history)); });
 
@@ -395,6 +396,9 @@ void frmMain::buildLists(QWidget *client)
     dataLog = new DataControl(this);
     dataLog->setObjectName(QStringLiteral("dataLog"));
     dblstMessages->setModel(dataLog);
+    // Each sent call's state follows its row's text, read as the row is first drawn.
+    dataLog->SetRowLook([this](int row, int role, const QString &text) { return LogRowLook(row, role, text); });
+    connect(dataLog, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_rowStates.clear(); });
     SetGeometryTwips(dblstMessages, ListLeft, ListTop, ListWidth, ListHeight);
     // A row reached with the arrow keys shows as a click on it does.
     connect(logList, &DataList::RowPicked, this, &frmMain::ShowLoggedMessage);

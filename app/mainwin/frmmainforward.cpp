@@ -43,10 +43,13 @@ void frmMain::ForwardMessage()
         return;
     }
 
+    RelayForwardFollowUps();
     SetSlipText(ToBox, to);
     SetSlipText(NoteBox, ForwardLine(QStringLiteral("FORWARDED TO "), answer) + note);
     // Ticking the box saves the copy; a box ticked already saves nothing.
     QCheckBox *forwarded = chMsg[Action::Forwarded];
+    m_forwardingTo = answer;
     if (forwarded->isEnabled())
         forwarded->setChecked(true);
+    m_forwardingTo.clear();
 }

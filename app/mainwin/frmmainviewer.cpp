@@ -110,6 +110,8 @@ void frmMain::OpenSelectedMessage()
             SetTag(lblReceiptStatus, QStringLiteral("0"));
         }
     }
+    // Follow-ups that could not be told at their save are told now.
+    TellFollowUps();
     if (firstOpening) {
         try {
             QString dateError;  // a date the log cannot read is left out of the record

@@ -62,6 +62,7 @@ constexpr SwitchRow switchRows[] = {
     {&frmPreferences::chkTrayIcon, &Settings::TrayIcon, &Settings::SetTrayIcon},
     {&frmPreferences::chkWatchInbox, &Settings::WatchInbox, &Settings::SetWatchInbox},
     {&frmPreferences::chkStartAtLogin, &Settings::StartAtLogin, &Settings::SetStartAtLogin},
+    {&frmPreferences::chkEscalate, &Settings::Escalate, &Settings::SetEscalate},
 };
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -116,6 +117,7 @@ frmPreferences::frmPreferences(QWidget *mainWindow)
     buildMessagesPage(picTabFrames[0]);
     buildComposingPage(picTabFrames[1]);
     buildLogonPage(picTabFrames[2]);
+    buildEscalation(picTabFrames[1]);
     buildButtons();
 
     CommonDialog1 = new QFileDialog(this);
@@ -230,6 +232,27 @@ void frmPreferences::buildLogonPage(QWidget *page)
     }
 }
 
+void frmPreferences::buildEscalation(QWidget *page)
+{
+    chkEscalate = AddCheck(page, "chkEscalate", QStringLiteral("&Escalate calls that are not returned"), PageLeft, 2880);
+    lblEscalateMinutes = AddLabel(page, "lblEscalateMinutes", QStringLiteral("Overdue after"), ExplainLeft, 3240, 1500, 315);
+    txtEscalateMinutes = Place(new QLineEdit(page), "txtEscalateMinutes", 2040, 3240, 615, 315);
+    lblEscalateMinutes->setBuddy(txtEscalateMinutes);
+    lblEscalateUnit = AddLabel(page, "lblEscalateUnit", QStringLiteral("minutes"), 2760, 3240, 2400, 315);
+    lblEscalate = AddLabel(page, "lblEscalate",
+                           QStringLiteral("A call you sent that is not returned by then shows as overdue under Callbacks "
+                                          "Due and alerts you once; an unread phone message alerts you again as often."),
+                           ExplainLeft, 3645, ExplainWidth, 300, true);
+    const int height = PixelsToTwipsY(lblEscalate->heightForWidth(lblEscalate->width()), lblEscalate);
+    SetGeometryTwips(lblEscalate, ExplainLeft, 3645, ExplainWidth, height);
+    const auto enable = [this](bool on) {
+        for (QWidget *control : std::initializer_list<QWidget *>{lblEscalateMinutes, txtEscalateMinutes, lblEscalateUnit})
+            control->setEnabled(on);
+    };
+    connect(chkEscalate, &QCheckBox::toggled, this, enable);
+    enable(false);
+}
+
 void frmPreferences::buildButtons()
 {
     const struct {
@@ -262,6 +285,11 @@ void frmPreferences::LoadSettings()
     tbMinutes->setText(QString::number(PollMinutes()));
 
     Settings &settings = Settings::shared();
+    try {
+        txtEscalateMinutes->setText(QString::number(settings.EscalateMinutes()));
+    } catch (const SettingsError &) {
+        txtEscalateMinutes->setText(QStringLiteral("60"));
+    }
     txtSoundFile->setText(settings.SoundFile());
     std::optional<QString> failure;
     for (const SwitchRow &row : switchRows) {
@@ -285,6 +313,7 @@ bool frmPreferences::SaveSettings()
         settings.SetSoundFile(txtSoundFile->text().trimmed());
         settings.SetActionPreferences(DefaultActions());
         settings.SetFetchInterval(PollMinutes());
+        settings.SetEscalateMinutes(MinutesFrom(txtEscalateMinutes->text()).value_or(60));
         for (const SwitchRow &row : switchRows)
             (settings.*row.set)((this->*row.control)->isChecked());
     } catch (const SettingsError &error) {
@@ -346,6 +375,15 @@ void frmPreferences::OkClick()
                MsgBoxStyle::OkOnly + MsgBoxStyle::Critical, AppTitle());
         tbMinutes->setFocus();
         tbMinutes->selectAll();
+        return;
+    }
+    const std::optional<int> overdue = MinutesFrom(txtEscalateMinutes->text());
+    if (chkEscalate->isChecked() && (!overdue || *overdue < 1)) {
+        MsgBox(QStringLiteral("Calls are overdue after a number of minutes between 1 and 9999."),
+               MsgBoxStyle::OkOnly + MsgBoxStyle::Critical, AppTitle());
+        tabPreferences->setCurrentIndex(1);
+        txtEscalateMinutes->setFocus();
+        txtEscalateMinutes->selectAll();
         return;
     }
     SetPollMinutes(*minutes);

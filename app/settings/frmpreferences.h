@@ -58,6 +58,12 @@ public:
     QCheckBox *chkWatchInbox = nullptr;
     QLabel *lblWatchInbox = nullptr;
 
+    QCheckBox *chkEscalate = nullptr;
+    QLabel *lblEscalateMinutes = nullptr;
+    QLineEdit *txtEscalateMinutes = nullptr;
+    QLabel *lblEscalateUnit = nullptr;
+    QLabel *lblEscalate = nullptr;
+
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
     QPushButton *cmdHelp = nullptr;
@@ -67,6 +73,8 @@ private:
     void buildMessagesPage(QWidget *page);
     void buildComposingPage(QWidget *page);
     void buildLogonPage(QWidget *page);
+    // The escalation of calls not returned, on the page of the messages this user sends.
+    void buildEscalation(QWidget *page);
     void buildButtons();
 
     void LoadSettings();

@@ -48,6 +48,8 @@ constexpr Address UseInternational{"Preferences", "International"};
 constexpr Address DesktopNotify{"Preferences", "DesktopNotify"};
 constexpr Address TrayIcon{"Preferences", "TrayIcon"};
 constexpr Address WatchInbox{"Preferences", "WatchInbox"};
+constexpr Address Escalate{"Preferences", "Escalate"};
+constexpr Address EscalateMinutes{"Preferences", "EscalateMinutes"};
 } // namespace Key
 
 #define SECTION_KEY(address) Key::address.section, Key::address.key
@@ -281,6 +283,19 @@ void Settings::SetDesktopNotify(bool value) { writeBoolean(SECTION_KEY(DesktopNo
 bool Settings::TrayIcon() const { return readBoolean(SECTION_KEY(TrayIcon), true); }
 void Settings::SetTrayIcon(bool value) { writeBoolean(SECTION_KEY(TrayIcon), value); }
 bool Settings::WatchInbox() const { return readBoolean(SECTION_KEY(WatchInbox), true); }
+bool Settings::Escalate() const { return readBoolean(SECTION_KEY(Escalate), false); }
+void Settings::SetEscalate(bool value) { writeBoolean(SECTION_KEY(Escalate), value); }
+int Settings::EscalateMinutes() const
+{
+    const auto text = m_store.read(QLatin1String(Key::EscalateMinutes.section), QLatin1String(Key::EscalateMinutes.key));
+    return text ? ToInteger16(*text) : 60;
+}
+void Settings::SetEscalateMinutes(int value)
+{
+    if (value < -32768 || value > 32767)
+        throw SettingsError(ErrorNumber::Overflow);
+    writeText(SECTION_KEY(EscalateMinutes), QString::number(value));
+}
 void Settings::SetWatchInbox(bool value) { writeBoolean(SECTION_KEY(WatchInbox), value); }
 
 bool Settings::StartAtLogin() const

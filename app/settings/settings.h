@@ -80,6 +80,12 @@ public:
     void SetTrayIcon(bool value);
     bool WatchInbox() const;
     void SetWatchInbox(bool value);
+    // Escalation of calls not returned, off by default: a sent call still open after
+    // EscalateMinutes is overdue, and an unread message alerts again as often.
+    bool Escalate() const;
+    void SetEscalate(bool value);
+    int EscalateMinutes() const;
+    void SetEscalateMinutes(int value);
     // Start at login: the desktop's autostart entry for this program, not kept in the store.
     bool StartAtLogin() const;
     void SetStartAtLogin(bool value);

@@ -2,7 +2,7 @@
 // and an opened slip, the About box, the new-message pop-up, the preferences, the data options,
 // the pages of the first start's setup, the recipient pick list, the directory chooser and the
 // print dialog to PNG files, and the printed slip and pending list to PDF files, so that anyone
-// can look at them without a display: shot <folder>.
+// can look at them without a display: shot <folder>. Last, the calls not yet returned.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -21,27 +21,29 @@
 #include <memory>
 
 #include "data/frmdataoptions.h"
-#include "mainwin/frmabout.h"
-#include "mainwin/frmmain.h"
-#include "mainwin/listview.h"
-#include "mainwin/statuspanels.h"
+#include "data/moddatafollowups.h"
 #include "mail/mapi/profiles.h"
-#include "mail/postoffice/postoffice.h"
 #include "mail/messages.h"
 #include "mail/modmail.h"
+#include "mail/postoffice/postoffice.h"
+#include "mainwin/frmabout.h"
+#include "mainwin/frmmain.h"
+#include "mainwin/frmnotify.h"
+#include "mainwin/listview.h"
+#include "mainwin/statuspanels.h"
 #include "phonemsg/notetext.h"
+#include "platform/clock.h"
 #include "platform/messagebox.h"
 #include "platform/printer.h"
 #include "settings/frmpreferences.h"
 #include "settings/settings.h"
-#include "mainwin/frmnotify.h"
 #include "startup/frmsetup.h"
 #include "tools/directorylist.h"
 #include "tools/frmprintmsg.h"
 #include "tools/frmrecipients.h"
-#include "tools/printpending.h"
 #include "tools/getdir.h"
 #include "tools/getdir2.h"
+#include "tools/printpending.h"
 
 namespace {
 
@@ -197,6 +199,62 @@ bool ShootSlips(frmMain &window, const QString &folder)
     window.chMsg[7]->setChecked(true);
     QApplication::processEvents();
     ok = Save(&window, folder + QStringLiteral("/opened.png")) && ok;
+    SignOffMail();
+    return ok;
+}
+
+// Callbacks Due on a log of this home: calls sent, one left a message, one tried again, one
+// called back (so not listed), one overdue with escalation on, at a clock an hour on.
+bool ShootOpenCalls(frmMain &window, const QString &folder)
+{
+    if (!LogonMail()) {
+        std::printf("FAILED to sign on to the post office\n");
+        return false;
+    }
+    Settings &settings = Settings::shared();
+    settings.SetMessageLogEnabled(true);
+    settings.SetEscalate(true);
+    settings.SetEscalateMinutes(45);
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+    QDateTime now = start;
+    SetClock([&now] { return now; });
+    const struct {
+        const char *caller, *phone;
+        int followUp;  // the box the recipient ticks, -1 for none
+        int minutesLater;
+    } calls[] = {
+        {"Ann Lee", "555-1234", -1, 0},
+        {"Dana Ruiz", "555-8810", Action::LeftMessage, 20},
+        {"Pat Quinn", "555-0199", Action::FollowUpReturnedCall, 10},
+        {"Lee Ward", "555-2750", Action::TryAgain, 15},
+    };
+    for (const auto &call : calls) {
+        now = now.addSecs(60L * call.minutesLater);
+        window.ComposeMessage();
+        window.SetSlipText(3, DefaultMailbox());
+        window.SetSlipText(4, QString::fromUtf8(call.caller));
+        window.SetSlipText(6, QString::fromUtf8(call.phone));
+        window.SendSlip();
+    }
+    // What the recipients' copies would tell of them, as the log takes it.
+    qint32 id = 0;
+    for (const auto &call : calls) {
+        ++id;
+        const auto action = FollowUpOfBox(call.followUp);
+        if (!action)
+            continue;
+        FollowUp followUp{QString::number(id), *action, QStringLiteral("Sam Okafor"), now.addSecs(-60L * (4 - id)), {}};
+        TakeFollowUp(followUp, [](const QStringList &) { return true; });
+    }
+    now = start.addSecs(3600);
+    window.GetMessages();
+    window.SelectTab(TabKey::OpenCalls);
+    window.UpdateStatusBar();
+    QApplication::processEvents();
+    const bool ok = Save(&window, folder + QStringLiteral("/opencalls.png"));
+    window.SelectTab(TabKey::Pending);
+    SetClock({});
+    settings.SetEscalate(false);
     SignOffMail();
     return ok;
 }
@@ -377,6 +435,7 @@ int main(int argc, char **argv)
     ok = ShootPendingPrintout(folder) && ok;
     ok = ShootSetup(&window, folder) && ok;
     ok = ShootSlips(window, folder) && ok;
+    ok = ShootOpenCalls(window, folder) && ok;
     window.close();
     return ok ? 0 : 1;
 }

@@ -76,9 +76,10 @@ TEST(MainWindow, TabsHaveTheirCaptionsKeysAndTooltips)
         {"&Pending Messages", "Pending", "List of Pending Phone Messages"},
         {"Rece&ipt Requested", "ReceiptRequested", "Messages Awaiting Return Receipt"},
         {"&Message Log", "MessageLog", "Log of Messages Sent and Received"},
+        {"Call&backs Due", "OpenCalls", "Calls Sent and Not Yet Returned, Oldest First"},
     };
-    ASSERT_EQ(w.tabMessages->count(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(w.tabMessages->count(), 4);
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(w.tabMessages->tabText(i), QLatin1String(rows[i][0]));
         EXPECT_EQ(w.tabMessages->tabBar()->tabData(i).toString(), QLatin1String(rows[i][1]));
         EXPECT_EQ(w.tabMessages->tabToolTip(i), QLatin1String(rows[i][2]));

@@ -183,8 +183,9 @@ const std::map<QString, Commands::Effect> &Commands::effects()
          }, [](Commands &t) {
              EXPECT_EQ(RecordedMail::record().downloads, 1) << "delivery forced";
              EXPECT_EQ(RecordedMail::record().fetched,
-                       QStringList({QString::fromUtf16(PhoneMessageClass), QStringLiteral("IPC.QVR.RgWellReceipt")}))
-                 << "the phone messages, then the receipts";
+                       QStringList({QString::fromUtf16(PhoneMessageClass), QStringLiteral("IPC.QVR.RgWellReceipt"),
+                                    QStringLiteral("IPC.QVR.RgWellFollowUp")}))
+                 << "the phone messages, then the receipts and the follow-ups";
              EXPECT_EQ(t.window->lvMsgs->findItems(QStringLiteral("Pat Quinn"), Qt::MatchExactly).size(), 1);
              // The message is taken off again, so that the next Get Messages has one to find.
              t.deleteElsewhere(QStringLiteral("PHONE: Pat Quinn\t555-0199"));

@@ -376,6 +376,43 @@ TEST(Preferences, CancelWritesNothing)
     EXPECT_TRUE(boxes.boxes().asked.empty());
 }
 
+TEST(Preferences, EscalationIsOffUntilTickedAndThenNeedsItsMinutes)
+{
+    ScriptedBoxesScope boxes;
+    {
+        auto dialog = Open();
+        EXPECT_FALSE(dialog->chkEscalate->isChecked()) << "off by default";
+        EXPECT_FALSE(dialog->txtEscalateMinutes->isEnabled());
+        EXPECT_EQ(dialog->txtEscalateMinutes->text(), QStringLiteral("60"));
+    }
+    const struct {
+        const char *typed;
+        bool accepted;
+    } rows[] = {{"45", true}, {" 1 ", true}, {"0", false}, {"", false}, {"10000", false}, {"soon", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed);
+        boxes.boxes().asked.clear();
+        auto dialog = Open();
+        dialog->tabPreferences->setCurrentIndex(1);
+        Click(dialog->chkEscalate);
+        ASSERT_TRUE(dialog->txtEscalateMinutes->isEnabled());
+        Type(dialog->txtEscalateMinutes, QLatin1String(row.typed));
+        QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+        if (row.accepted) {
+            EXPECT_TRUE(boxes.boxes().asked.empty());
+            EXPECT_TRUE(Settings::shared().Escalate());
+            EXPECT_EQ(Stored(Prefs, "EscalateMinutes"), QString::number(QString::fromLatin1(row.typed).trimmed().toInt()));
+        } else {
+            EXPECT_EQ(boxes.boxes().asked,
+                      (std::vector<AskedBox>{{QStringLiteral("Calls are overdue after a number of minutes between 1 and 9999."), 16,
+                                              QStringLiteral("MAPI Ringwell")}}));
+            EXPECT_NE(dialog->result(), QDialog::Accepted);
+            EXPECT_EQ(QApplication::focusWidget(), dialog->txtEscalateMinutes);
+        }
+        Settings::shared().SetEscalate(false);
+    }
+}
+
 TEST(Preferences, TheIntervalMustBeAWholeNumberFrom0To9999)
 {
     ScriptedBoxesScope boxes;
@@ -644,8 +681,8 @@ TEST(Preferences, TheKeyboardReachesEveryControl)
     const QStringList pages[] = {
         {"tabs", "tbMinutes", "chChimes", "txtSoundFile", "Browse", "Play", "chPopUp", "chkConfirmDeletes", "chkLaunch",
          "chkStartAtLogin", "cmdOK", "cmdCancel", "cmdHelp"},
-        {"tabs", "chMsg0", "chMsg1", "chMsg2", "chMsg3", "chMsg4", "chMsg5", "chkReturnReceipt", "cmdOK", "cmdCancel",
-         "cmdHelp"},
+        {"tabs", "chMsg0", "chMsg1", "chMsg2", "chMsg3", "chMsg4", "chMsg5", "chkReturnReceipt", "chkEscalate", "cmdOK",
+         "cmdCancel", "cmdHelp"},
         {"tabs", "chkNewSession", "chkForceDelivery", "chkDesktopNotify", "chkTrayIcon", "chkWatchInbox", "cmdOK",
          "cmdCancel", "cmdHelp"},
     };
@@ -670,11 +707,22 @@ TEST(Preferences, TheKeyboardReachesEveryControl)
         Qt::Key key;
         const char *control;
     } keys[] = {
-        {0, Qt::Key_B, "chChimes"},       {0, Qt::Key_I, "chPopUp"},          {0, Qt::Key_D, "chkConfirmDeletes"},
-        {0, Qt::Key_A, "chkLaunch"},      {1, Qt::Key_L, "chMsg0"},           {1, Qt::Key_R, "chMsg1"},
-        {1, Qt::Key_P, "chMsg2"},         {1, Qt::Key_W, "chMsg3"},           {1, Qt::Key_Y, "chMsg4"},
-        {1, Qt::Key_U, "chMsg5"},         {1, Qt::Key_Q, "chkReturnReceipt"}, {2, Qt::Key_N, "chkDesktopNotify"},
-        {2, Qt::Key_T, "chkTrayIcon"},    {2, Qt::Key_W, "chkWatchInbox"},    {0, Qt::Key_S, "chkStartAtLogin"},
+        {0, Qt::Key_B, "chChimes"},
+        {0, Qt::Key_I, "chPopUp"},
+        {0, Qt::Key_D, "chkConfirmDeletes"},
+        {0, Qt::Key_A, "chkLaunch"},
+        {1, Qt::Key_L, "chMsg0"},
+        {1, Qt::Key_R, "chMsg1"},
+        {1, Qt::Key_P, "chMsg2"},
+        {1, Qt::Key_W, "chMsg3"},
+        {1, Qt::Key_Y, "chMsg4"},
+        {1, Qt::Key_U, "chMsg5"},
+        {1, Qt::Key_Q, "chkReturnReceipt"},
+        {2, Qt::Key_N, "chkDesktopNotify"},
+        {2, Qt::Key_T, "chkTrayIcon"},
+        {2, Qt::Key_W, "chkWatchInbox"},
+        {0, Qt::Key_S, "chkStartAtLogin"},
+        {1, Qt::Key_E, "chkEscalate"},
     };
     for (const auto &row : keys) {
         dialog->tabPreferences->setCurrentIndex(row.page);

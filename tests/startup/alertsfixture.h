@@ -21,7 +21,8 @@
 #include "mainwin/notifications.h"
 
 // What one poll fetches: the phone messages, then the receipts that came back.
-inline const QStringList OnePoll{QString::fromUtf16(PhoneMessageClass), QStringLiteral("IPC.QVR.RgWellReceipt")};
+inline const QStringList OnePoll{QString::fromUtf16(PhoneMessageClass), QStringLiteral("IPC.QVR.RgWellReceipt"),
+                                 QStringLiteral("IPC.QVR.RgWellFollowUp")};
 
 // Bob's program on a post office where Ann sends: its main window as the start-up leaves it,
 // a sound card and message boxes of the test's.

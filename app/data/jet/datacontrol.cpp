@@ -127,6 +127,13 @@ Recordset &DataControl::GetRecordset()
     return m_recordset;
 }
 
+Database &DataControl::GetDatabase()
+{
+    if (!m_database.isOpen())
+        throw JetError(JetErrorNumber::ObjectInvalid);
+    return m_database;
+}
+
 Bookmark DataControl::BookmarkAt(int row) const
 {
     if (row < 0 || row >= int(m_rows.size()))
@@ -143,9 +150,10 @@ QVariant DataControl::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
-    if (role == Qt::DisplayRole)
-        return m_rows[index.row()].text;
-    return {};
+    const Row &shown = m_rows[index.row()];
+    if (m_rowLook)
+        return m_rowLook(index.row(), role, shown.text);
+    return role == Qt::DisplayRole ? QVariant(shown.text) : QVariant();
 }
 
 bool DataControl::canFetchMore(const QModelIndex &parent) const

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 #include "data/jet/database.h"
@@ -40,7 +41,16 @@ public:
     // A table-type recordset on the query's table; SetBookmark(BookmarkAt(row)) makes the
     // record of a row the current one.
     Recordset &GetRecordset();
+    // The file the control has open, for the tables beside the query's; throws JetError
+    // while none is.
+    Database &GetDatabase();
     Bookmark BookmarkAt(int row) const;
+
+    // What a row gives for each role, in place of its list text for the display role and
+    // nothing for the others: given the row, the role and the list text. Until the next
+    // Refresh a row stays the record it was.
+    using RowLook = std::function<QVariant(int row, int role, const QString &text)>;
+    void SetRowLook(RowLook look) { m_rowLook = std::move(look); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -66,4 +76,5 @@ private:
     PagePosition m_next;
     bool m_atEnd = true;
     std::vector<Row> m_rows;   // read so far
+    RowLook m_rowLook;
 };
