@@ -9,7 +9,7 @@
 #include "data/moddata.h"
 #include "data/moddatafollowups.h"
 #include "data/moddatalog.h"
-#include "officefixture.h"
+#include "loggingoffice.h"
 #include "phonemsg/followup.h"
 #include "scriptedmessagebox.h"
 #include "settings/settings.h"
@@ -19,39 +19,17 @@ namespace {
 const QString FollowUpType = QString::fromUtf16(FollowUpClass);
 
 // Bob, the program's user, logged what he sent Ann; Ann and Cy send him follow-up receipts.
-class FollowUpReceipts : public OfficeFixture
+class FollowUpReceipts : public LoggingOffice
 {
 protected:
     void SetUp() override
     {
-        OfficeFixture::SetUp();
-        cy = &signOn(QStringLiteral("cy"), QStringLiteral("Cy Dunn"));
-        ASSERT_TRUE(LogonMail());
-        path = logFolder.filePath(QStringLiteral("msglog.mdb"));
-        Settings::shared().SetMessageLog(path);
-        Settings::shared().SetMessageLogEnabled(true);
-        ASSERT_TRUE(CreateLogDatabase(path));
+        LoggingOffice::SetUp();
+        if (HasFatalFailure())
+            return;
         // 1: sent to Ann; 2: received from Ann, so no one else's follow-up is Bob's to keep.
-        ASSERT_EQ(log(QStringLiteral("Ann Lee"), QString()), 1);
-        ASSERT_EQ(log(QStringLiteral("Bob Roe"), QStringLiteral("Ann Lee")), 2);
-    }
-    void TearDown() override
-    {
-        CloseLogDatabase();
-        SignOffMail();
-        OfficeFixture::TearDown();
-    }
-
-    qint32 log(const QString &to, const QString &takenBy)
-    {
-        LogSlip slip;
-        slip.date = QStringLiteral("5/14/96");
-        slip.time = QStringLiteral("2:35 PM");
-        slip.to = to;
-        slip.caller = QStringLiteral("Dana Ruiz");
-        slip.takenBy = takenBy;
-        QString errorText;
-        return LogMessage(slip, errorText);
+        ASSERT_EQ(log(QStringLiteral("Ann Lee")), 1);
+        ASSERT_EQ(log(QStringLiteral("Bob Roe"), false, QStringLiteral("Ann Lee")), 2);
     }
 
     static FollowUp followUp(const QString &logId, FollowUpAction action = FollowUpAction::ReturnedCall)
@@ -80,24 +58,7 @@ protected:
     QStringList kept() { return sql(QStringLiteral("SELECT LogID, Action, Who FROM FollowUps WHERE Action COLLATE BINARY <> 'Start' ORDER BY rowid")); }
 
     // Subjects of the messages of that class waiting in Bob's inbox.
-    QStringList waiting(const QString &type = FollowUpType)
-    {
-        MapiMessages &set = bobElsewhere().messages;
-        set.SetFetchMsgType(type);
-        set.Fetch();
-        QStringList subjects;
-        for (int i = 0; i < set.MsgCount(); ++i) {
-            set.SetMsgIndex(i);
-            subjects << set.MsgSubject();
-        }
-        set.SetFetchMsgType(QString::fromUtf16(PhoneMessageClass));
-        return subjects;
-    }
-
-    MailUser *cy = nullptr;
-    QTemporaryDir logFolder;
-    QString path;
-    ScriptedBoxesScope scope;
+    QStringList waiting(const QString &type = FollowUpType) { return LoggingOffice::waiting(type); }
 };
 
 TEST_F(FollowUpReceipts, OnlyAGenuineOneChangesTheLog)
@@ -151,7 +112,7 @@ TEST_F(FollowUpReceipts, ALogMadeByACopyWithoutThemGetsTheTableAndKeepsItsOldCal
     ASSERT_TRUE(OpenLogDatabase());
     EXPECT_EQ(sql(QStringLiteral("SELECT LogID FROM FollowUps WHERE Action COLLATE BINARY = 'Start'")), QStringList{QStringLiteral("2")})
         << "the records before the table count among no open calls";
-    EXPECT_EQ(log(QStringLiteral("Ann Lee"), QString()), 3);
+    EXPECT_EQ(log(QStringLiteral("Ann Lee")), 3);
     DataControl view;
     view.SetDatabaseName(path);
     ShowOpenCalls(view);

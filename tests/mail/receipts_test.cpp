@@ -8,7 +8,7 @@
 #include "data/jet/dbengine.h"
 #include "data/moddata.h"
 #include "data/moddatalog.h"
-#include "officefixture.h"
+#include "loggingoffice.h"
 #include "scriptedmessagebox.h"
 #include "settings/settings.h"
 
@@ -18,39 +18,9 @@ const QString ReceiptClass = QStringLiteral("IPC.QVR.RgWellReceipt");
 
 // Bob, the program's user, keeps a log of the messages he sent and received; Ann and Cy send
 // him receipts.
-class Receipts : public OfficeFixture
+class Receipts : public LoggingOffice
 {
 protected:
-    void SetUp() override
-    {
-        OfficeFixture::SetUp();
-        cy = &signOn(QStringLiteral("cy"), QStringLiteral("Cy Dunn"));
-        ASSERT_TRUE(LogonMail());
-        path = logFolder.filePath(QStringLiteral("msglog.mdb"));
-        Settings::shared().SetMessageLog(path);
-        Settings::shared().SetMessageLogEnabled(true);
-        ASSERT_TRUE(CreateLogDatabase(path));
-    }
-    void TearDown() override
-    {
-        CloseLogDatabase();
-        SignOffMail();
-        OfficeFixture::TearDown();
-    }
-
-    qint32 log(const QString &to, bool receipt, const QString &takenBy = {})
-    {
-        LogSlip slip;
-        slip.date = QStringLiteral("5/14/96");
-        slip.time = QStringLiteral("2:35 PM");
-        slip.to = to;
-        slip.caller = QStringLiteral("Dana Ruiz");
-        slip.receiptRequested = receipt;
-        slip.takenBy = takenBy;
-        QString errorText;
-        return LogMessage(slip, errorText);
-    }
-
     // The check against the message log, as the main window runs it.
     static void checkReceipts()
     {
@@ -83,23 +53,10 @@ protected:
     // Subjects of the receipts waiting in Bob's inbox, sorted.
     QStringList waiting()
     {
-        MapiMessages &set = bobElsewhere().messages;
-        set.SetFetchMsgType(ReceiptClass);
-        set.Fetch();
-        QStringList subjects;
-        for (int i = 0; i < set.MsgCount(); ++i) {
-            set.SetMsgIndex(i);
-            subjects << set.MsgSubject();
-        }
-        set.SetFetchMsgType(QString::fromUtf16(PhoneMessageClass));
+        QStringList subjects = LoggingOffice::waiting(ReceiptClass);
         subjects.sort();
         return subjects;
     }
-
-    MailUser *cy = nullptr;
-    QTemporaryDir logFolder;
-    QString path;
-    ScriptedBoxesScope scope;
 };
 
 TEST_F(Receipts, SendingOneGivesTheSenderAReceiptNamingTheLogRecord)
